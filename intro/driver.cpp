@@ -1,0 +1,122 @@
+// The intro driver: start-up checks and order, the backdrop, the page cycle and shutdown.
+#include "intro/driver.h"
+
+#include "gfx/font.h"
+#include "gfx/image.h"
+#include "gfx/surfaces.h"
+#include "gfx/video.h"
+#include "intro/flyin.h"
+#include "intro/orbit.h"
+#include "intro/scene.h"
+#include "keyboard/keyboard.h"
+#include "pcx/pcx.h"
+#include "platform/pc.h"
+
+namespace intro {
+namespace {
+
+std::uint8_t* backdrop = nullptr;
+std::uint8_t* work_frame = nullptr;
+std::uint8_t* under_sprite = nullptr;
+std::uint8_t page_number = 0;
+std::vector<std::uint64_t> page_frames;
+
+constexpr std::uint8_t kMinCpuClass = gfx::kCpu80386;
+constexpr std::int16_t kLogoRows = 121;   // rows 0..120 of the logo are taken aside
+constexpr std::int16_t kLogoScreenY = 110;
+
+bool EscapeHeld() { return keyboard::KeyDown[keyboard::kScanEscape] != 0; }
+
+void ComposeBackdrop() {
+  gfx::GetImage(0, 0, 319, kLogoRows - 1, backdrop);
+  gfx::ClearTarget(0);
+  gfx::PutImage(0, kLogoScreenY, backdrop);  // rows past 199 are not drawn
+  gfx::VirtualToBuffer(backdrop);
+  gfx::Flip();
+}
+
+void RunPageCycle() {
+  do {
+    for (page_number = 1; page_number <= kPageCount; ++page_number) {
+      gfx::MoveBytes(&TextPages[page_number - 1], &CurrentPage, sizeof(TextPage));
+      gfx::BufferToVirtual(backdrop);
+      gfx::VirtualToBuffer(work_frame);
+      const std::uint64_t before = platform::FramesWritten();
+      AnimatePage();
+      page_frames.push_back(platform::FramesWritten() - before);
+    }
+  } while (!EscapeHeld());
+}
+
+}  // namespace
+
+void RunIntro() {
+  keyboard::KeyboardStartup();
+  gfx::LibraryStartup();
+  if (gfx::DetectCpu() < kMinCpuClass) {
+    platform::WriteLine(kCpuMessage);
+    platform::Exit(1);
+  }
+  if (platform::LargestFreeBlock() < kMinFreeBlock) {
+    platform::WriteLine(kMemoryMessage);
+    platform::Exit(1);
+  }
+  backdrop = platform::Allocate(kFrameBufferBytes);
+  work_frame = platform::Allocate(kFrameBufferBytes);
+  under_sprite = platform::Allocate(kUnderSpriteBytes);
+  SetSceneBuffers({work_frame, under_sprite});
+
+  keyboard::InstallKeyboard();
+  try {
+    gfx::VgaInit();
+    BuildOrbit();
+    gfx::SetTarget(gfx::kTargetVirtual);
+    const auto logo = pcx::LogoImage();
+    pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
+    pcx::ShowPcx();  // the result is not looked at
+    gfx::UseRomFont();
+    ComposeBackdrop();
+    for (const BallShade& shade : BallShades) {
+      gfx::SetColor(shade.index, shade.red, shade.green, shade.blue);
+    }
+    RunPageCycle();
+
+    platform::Release(backdrop, kFrameBufferBytes);
+    platform::Release(work_frame, kFrameBufferBytes);
+    platform::Release(under_sprite, kUnderSpriteBytes);
+    backdrop = work_frame = under_sprite = nullptr;
+    gfx::VgaDone();
+  } catch (const platform::ProgramExit&) {
+    // Ending the program does not give vector 9 back by itself.
+    keyboard::RemoveKeyboard();
+    throw;
+  }
+  keyboard::RemoveKeyboard();
+  platform::WriteLine(kCreditLine);
+}
+
+std::uint8_t* Backdrop() { return backdrop; }
+std::uint8_t* WorkFrame() { return work_frame; }
+std::uint8_t* UnderSprite() { return under_sprite; }
+std::uint8_t PageNumber() { return page_number; }
+const std::vector<std::uint64_t>& PageFrames() { return page_frames; }
+
+void LoadProgram() {
+  backdrop = work_frame = under_sprite = nullptr;
+  page_number = 0;
+  page_frames.clear();
+  CurrentPage = {};
+  LetterPos = {};
+  OrbitIndex = 0;
+  BallIndex = 0;
+  OrbitX.fill(0);
+  OrbitY.fill(0);
+  SetSceneBuffers({nullptr, nullptr});
+  gfx::ResetLibrary();
+  gfx::ResetVideo();
+  gfx::ResetFont();
+  keyboard::ResetKeyboard();
+  pcx::ResetPcx();
+}
+
+}  // namespace intro

@@ -1,0 +1,78 @@
+// The headless host: scripted keys by frame number, frames to a sink, optional pacing.
+#include "platform/headless_host.h"
+
+#include <algorithm>
+#include <charconv>
+#include <thread>
+
+namespace platform {
+
+bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error) {
+  keys.clear();
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(',', pos);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view item = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (item.empty()) continue;
+    const std::size_t colon = item.find(':');
+    std::uint64_t frame = 0;
+    if (colon == std::string_view::npos ||
+        std::from_chars(item.data(), item.data() + colon, frame).ptr != item.data() + colon) {
+      error = "key script item \"" + std::string(item) + "\" is not FRAME:HEX";
+      return false;
+    }
+    std::string_view bytes = item.substr(colon + 1);
+    bool any = false;
+    while (!bytes.empty()) {
+      while (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
+      if (bytes.empty()) break;
+      unsigned value = 0;
+      auto [ptr, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value, 16);
+      const auto used = static_cast<std::size_t>(ptr - bytes.data());
+      if (ec != std::errc{} || value > 0xFF || (used < bytes.size() && bytes[used] != ' ')) {
+        error = "key script item \"" + std::string(item) + "\" has a byte that is not hex 00..FF";
+        return false;
+      }
+      keys.push_back({frame, static_cast<std::uint8_t>(value)});
+      bytes.remove_prefix(used);
+      any = true;
+    }
+    if (!any) {
+      error = "key script item \"" + std::string(item) + "\" has no byte";
+      return false;
+    }
+  }
+  std::stable_sort(keys.begin(), keys.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+  return true;
+}
+
+HeadlessHost::HeadlessHost(std::vector<ScriptedKey> keys, double pace_hz)
+    : keys_(std::move(keys)), pace_hz_(pace_hz) {}
+
+void HeadlessHost::HoldEscapeFrom(std::uint64_t frame) {
+  keys_.push_back({frame, 0x01});
+  std::stable_sort(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(),
+                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+}
+
+void HeadlessHost::FrameWritten() {
+  ++frames_;
+  if (sink_) sink_(frames_);
+  while (next_key_ < keys_.size() && keys_[next_key_].frame <= frames_) {
+    QueueKeyboardByte(keys_[next_key_].byte);
+    ++next_key_;
+  }
+  if (pace_hz_ > 0) {
+    // An absolute schedule from the first frame: late frames do not push it back.
+    const auto now = std::chrono::steady_clock::now();
+    if (frames_ == 1) start_ = now;
+    const auto due = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                  std::chrono::duration<double>(static_cast<double>(frames_) / pace_hz_));
+    if (due > now) std::this_thread::sleep_until(due);
+  }
+}
+
+}  // namespace platform

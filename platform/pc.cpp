@@ -1,0 +1,410 @@
+// The stand-in PC: ports, DAC, interrupt vectors, video BIOS, BIOS keyboard services, DOS
+// output, exit and heap, with the log of everything the program asked of them.
+#include "platform/pc.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <stdexcept>
+
+#include "platform/host.h"
+#include "platform/rom_font.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint32_t kParagraph = 16;  // heap blocks are whole paragraphs, as under DOS
+
+struct Machine {
+  MachineConfig config{};
+  Host* host = nullptr;
+
+  std::array<std::uint8_t, kDisplayBytes> display{};
+  DacTable dac{};
+  std::uint8_t dac_index = 0;
+  std::uint8_t dac_component = 0;  // 0 red, 1 green, 2 blue
+  std::uint32_t dac_changes = 0;
+
+  std::uint8_t mode = kModeText80x25;
+  bool mode_no_clear = false;
+  std::array<std::uint8_t, 256> bios_data{};
+
+  std::array<InterruptHandler, 256> vectors{};
+  std::uint8_t keyboard_latch = 0;
+  std::uint8_t system_control = 0;
+  std::deque<std::uint8_t> keyboard_queue;
+  bool delivering = false;
+  std::uint32_t typematic_requests = 0;
+  std::uint32_t end_of_interrupts = 0;
+
+  std::uint64_t frames = 0;
+  std::vector<std::string> output;
+  std::vector<LogEntry> log;
+
+  // Heap: one arena of conventional memory, first fit over a free list.
+  std::vector<std::uint8_t> arena;
+  std::map<std::uint32_t, std::uint32_t> free_blocks;  // offset -> size
+  std::map<std::uint32_t, std::uint32_t> used_blocks;  // offset -> size asked
+};
+
+Machine& M() {
+  static Machine machine;
+  return machine;
+}
+
+void Record(LogEntry entry) { M().log.push_back(std::move(entry)); }
+
+// The BIOS's own keyboard interrupt handler: acknowledges the byte and keeps the shift flags.
+void BiosKeyboardHandler() {
+  const std::uint8_t code = PortIn(kPortKeyboardData);
+  const std::uint8_t control = PortIn(kPortSystemControl);
+  PortOut(kPortSystemControl, control | kKeyboardAckBit);
+  PortOut(kPortSystemControl, control);
+  PortOut(kPortPicCommand, kPicEndOfInterrupt);
+  std::uint8_t bit = 0;
+  switch (code & 0x7F) {
+    case 0x36: bit = 0x01; break;  // right shift
+    case 0x2A: bit = 0x02; break;  // left shift
+    case 0x1D: bit = 0x04; break;  // ctrl
+    case 0x38: bit = 0x08; break;  // alt
+    default: break;
+  }
+  if (bit != 0) {
+    std::uint8_t& flags = M().bios_data[kBdaShiftFlags];
+    flags = (code & 0x80) ? (flags & ~bit) : (flags | bit);
+  }
+}
+
+void VideoBios(Registers& r) {
+  Machine& m = M();
+  switch (r.ah()) {
+    case kVideoSetMode: {
+      m.mode = r.al() & 0x7F;
+      m.mode_no_clear = (r.al() & kModeNoClearBit) != 0;
+      if (!m.mode_no_clear) m.display.fill(0);
+      if (m.host != nullptr) m.host->ModeSet(m.mode);
+      break;
+    }
+    case kVideoGetMode:
+      r.set_al(static_cast<std::uint8_t>(m.mode | (m.mode_no_clear ? kModeNoClearBit : 0)));
+      r.set_ah(m.mode == kMode13h ? 40 : 80);
+      r.set_bh(0);
+      break;
+    case kVideoPalette:
+      if (r.al() == kVideoPaletteLoadDacBlock && r.far_data != nullptr) {
+        for (std::uint32_t i = 0; i < r.cx; ++i) {
+          auto& entry = m.dac[(r.bx + i) & 0xFF];
+          for (int c = 0; c < 3; ++c) entry[c] = r.far_data[3 * i + c] & 0x3F;
+        }
+        ++m.dac_changes;
+      }
+      break;
+    case kVideoCharGen:
+      if (r.al() == kVideoCharGenInfo && r.bh() == kVideoFontGraphics8x8) {
+        r.far_data = kRomFont8x8.data();
+        r.bp = 0;
+        r.cx = 8;
+        r.dx = (r.dx & 0xFF00) | 24;
+      }
+      break;
+    case kVideoAltSelect:
+      if (r.bl() == kVideoAltRefreshControl && m.config.vga && m.host != nullptr &&
+          m.host->HasDisplay()) {
+        r.set_al(kVgaProbeAnswer);
+      }
+      break;
+    default: break;
+  }
+}
+
+void BiosKeyboard(Registers& r) {
+  Machine& m = M();
+  switch (r.ah()) {
+    case kKbdShiftFlags: r.set_al(m.bios_data[kBdaShiftFlags]); break;
+    case kKbdExtShiftFlags:
+      if (m.config.keyboard != KeyboardKind::kOldBios) {
+        r.set_al(m.bios_data[kBdaShiftFlags]);
+        r.set_ah(0);
+      }
+      break;
+    case kKbdTypematic:
+      // Recorded only: the keyboard of the machine we run on keeps its own repeat settings.
+      ++m.typematic_requests;
+      break;
+    default: break;
+  }
+}
+
+void Dos(Registers& r) {
+  Machine& m = M();
+  switch (r.ah()) {
+    case kDosGetVector: r.vector = m.vectors[r.al()]; break;
+    case kDosSetVector: m.vectors[r.al()] = r.vector; break;
+    case kDosWrite: {
+      std::string text(reinterpret_cast<const char*>(r.far_data), r.cx);
+      if (m.config.echo_output && r.bx == 1) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+      }
+      r.ax = r.cx;
+      break;
+    }
+    default: break;
+  }
+}
+
+}  // namespace
+
+void Boot(const MachineConfig& config, Host& host) {
+  Machine& m = M();
+  m = Machine{};
+  m.config = config;
+  m.host = &host;
+  m.mode = config.video_mode & 0x7F;
+  m.mode_no_clear = (config.video_mode & kModeNoClearBit) != 0;
+  if (config.keyboard == KeyboardKind::kEnhanced) m.bios_data[kBdaKeyboardStatus] = kBdaEnhancedKeyboard;
+  m.vectors[kIntKeyboard] = BiosKeyboardHandler;
+  m.arena.assign(config.conventional_memory, 0);
+  if (config.conventional_memory > 0) m.free_blocks[0] = config.conventional_memory;
+}
+
+const MachineConfig& Config() { return M().config; }
+
+Host& CurrentHost() { return *M().host; }
+
+std::uint8_t PortIn(std::uint16_t port) {
+  Machine& m = M();
+  std::uint8_t value = 0xFF;
+  switch (port) {
+    case kPortKeyboardData: value = m.keyboard_latch; break;
+    case kPortSystemControl: value = m.system_control; break;
+    default: break;
+  }
+  Record({LogKind::kPortIn, port, value});
+  return value;
+}
+
+void PortOut(std::uint16_t port, std::uint8_t value) {
+  Machine& m = M();
+  Record({LogKind::kPortOut, port, value});
+  switch (port) {
+    case kPortDacWriteIndex:
+      m.dac_index = value;
+      m.dac_component = 0;
+      break;
+    case kPortDacData:
+      // The DAC keeps six bits of each component; after blue the index moves on.
+      m.dac[m.dac_index][m.dac_component] = value & 0x3F;
+      ++m.dac_changes;
+      if (++m.dac_component == 3) {
+        m.dac_component = 0;
+        ++m.dac_index;
+      }
+      break;
+    case kPortSystemControl: m.system_control = value; break;
+    case kPortPicCommand:
+      if (value == kPicEndOfInterrupt) ++m.end_of_interrupts;
+      break;
+    default: break;
+  }
+}
+
+void Interrupt(std::uint8_t number, Registers& regs) {
+  LogEntry entry{LogKind::kInterrupt, number};
+  entry.in = regs;
+  switch (number) {
+    case kIntVideo: VideoBios(regs); break;
+    case kIntBiosKeyboard: BiosKeyboard(regs); break;
+    case kIntDos: Dos(regs); break;
+    default: {
+      InterruptHandler handler = M().vectors[number];
+      if (handler != nullptr) handler();
+      break;
+    }
+  }
+  entry.out = regs;
+  Record(std::move(entry));
+}
+
+std::uint8_t* DisplayMemory() { return M().display.data(); }
+const DacTable& Dac() { return M().dac; }
+std::uint32_t DacChanges() { return M().dac_changes; }
+std::uint8_t VideoMode() { return M().mode; }
+std::uint8_t BiosDataByte(std::uint16_t offset) { return M().bios_data[offset & 0xFF]; }
+void SetBiosDataByte(std::uint16_t offset, std::uint8_t value) {
+  M().bios_data[offset & 0xFF] = value;
+}
+
+void FrameWritten() {
+  Machine& m = M();
+  ++m.frames;
+  if (m.host != nullptr) m.host->FrameWritten();
+  DeliverKeyboardBytes();
+}
+
+std::uint64_t FramesWritten() { return M().frames; }
+
+void QueueKeyboardByte(std::uint8_t byte) { M().keyboard_queue.push_back(byte); }
+
+void DeliverKeyboardBytes() {
+  Machine& m = M();
+  if (m.delivering) return;  // an interrupt does not enter itself
+  m.delivering = true;
+  while (!m.keyboard_queue.empty()) {
+    m.keyboard_latch = m.keyboard_queue.front();
+    m.keyboard_queue.pop_front();
+    // IRQ 1: whatever vector 9 holds runs, as the hardware interrupt would call it.
+    InterruptHandler handler = m.vectors[kIntKeyboard];
+    if (handler != nullptr) handler();
+  }
+  m.delivering = false;
+}
+
+std::uint32_t TypematicRequests() { return M().typematic_requests; }
+
+std::uint8_t ProbeCpuClass() {
+  Machine& m = M();
+  Record({LogKind::kCpuProbe});
+  if (m.config.cpu_class >= 0 && m.config.cpu_class <= 9) {
+    return static_cast<std::uint8_t>(m.config.cpu_class);
+  }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  // The identification flag (EFLAGS bit 21) can be changed only on a 586 or later.
+  std::uint64_t before = 0;
+  std::uint64_t after = 0;
+  __asm__ volatile(
+      "pushfq\n\t"
+      "pop %0\n\t"
+      "mov %0, %1\n\t"
+      "xor $0x200000, %1\n\t"
+      "push %1\n\t"
+      "popfq\n\t"
+      "pushfq\n\t"
+      "pop %1\n\t"
+      "push %0\n\t"
+      "popfq\n\t"
+      : "=&r"(before), "=&r"(after)
+      :
+      : "cc");
+  return ((before ^ after) & 0x200000) != 0 ? 9 : 8;
+#else
+  // Any processor this builds for is at least as capable as a 586.
+  return 9;
+#endif
+}
+
+void WriteLine(std::string_view text) {
+  Machine& m = M();
+  std::string line(text);
+  line += '\n';
+  Registers r;
+  r.ax = static_cast<std::uint16_t>(kDosWrite << 8);
+  r.bx = 1;
+  r.cx = static_cast<std::uint16_t>(line.size());
+  r.far_data = reinterpret_cast<const std::uint8_t*>(line.data());
+  Interrupt(kIntDos, r);
+  m.log.back().text = std::string(text);
+  m.log.back().in.far_data = nullptr;
+  m.log.back().out.far_data = nullptr;
+  m.output.emplace_back(text);
+}
+
+const std::vector<std::string>& OutputLines() { return M().output; }
+
+void Exit(std::uint8_t code) {
+  Registers r;
+  r.ax = static_cast<std::uint16_t>((kDosExit << 8) | code);
+  LogEntry entry{LogKind::kExit, kIntDos, code};
+  entry.in = r;
+  entry.out = r;
+  Record(std::move(entry));
+  throw ProgramExit{code};
+}
+
+std::uint8_t* Allocate(std::uint32_t bytes) {
+  Machine& m = M();
+  const std::uint32_t size = (bytes + kParagraph - 1) / kParagraph * kParagraph;
+  for (auto it = m.free_blocks.begin(); it != m.free_blocks.end(); ++it) {
+    if (it->second < size) continue;
+    const std::uint32_t offset = it->first;
+    const std::uint32_t rest = it->second - size;
+    m.free_blocks.erase(it);
+    if (rest > 0) m.free_blocks[offset + size] = rest;
+    m.used_blocks[offset] = bytes;
+    return m.arena.data() + offset;
+  }
+  WriteLine("Heap overflow");
+  Exit(203);
+}
+
+void Release(std::uint8_t* block, std::uint32_t bytes) {
+  Machine& m = M();
+  const auto offset = static_cast<std::uint32_t>(block - m.arena.data());
+  auto used = m.used_blocks.find(offset);
+  if (block < m.arena.data() || used == m.used_blocks.end() || used->second != bytes) {
+    throw std::logic_error("release of a block that was not allocated with that size");
+  }
+  m.used_blocks.erase(used);
+  std::uint32_t size = (bytes + kParagraph - 1) / kParagraph * kParagraph;
+  std::uint32_t start = offset;
+  // Join the free neighbours on both sides.
+  auto next = m.free_blocks.lower_bound(start);
+  if (next != m.free_blocks.end() && next->first == start + size) {
+    size += next->second;
+    next = m.free_blocks.erase(next);
+  }
+  if (next != m.free_blocks.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == start) {
+      start = prev->first;
+      size += prev->second;
+      m.free_blocks.erase(prev);
+    }
+  }
+  m.free_blocks[start] = size;
+}
+
+std::uint32_t LargestFreeBlock() {
+  std::uint32_t largest = 0;
+  for (const auto& [offset, size] : M().free_blocks) largest = std::max(largest, size);
+  return largest;
+}
+
+int RunProgram(void (*main_procedure)()) {
+  int code = 0;
+  try {
+    main_procedure();
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  if (M().host != nullptr) M().host->ProgramEnded(code);
+  return code;
+}
+
+const std::vector<LogEntry>& Log() { return M().log; }
+void ClearLog() { M().log.clear(); }
+
+std::string Describe(const LogEntry& e) {
+  char buffer[160];
+  switch (e.kind) {
+    case LogKind::kPortIn:
+      std::snprintf(buffer, sizeof buffer, "in %03Xh=%02Xh", e.number, e.value);
+      break;
+    case LogKind::kPortOut:
+      std::snprintf(buffer, sizeof buffer, "out %03Xh,%02Xh", e.number, e.value);
+      break;
+    case LogKind::kInterrupt:
+      std::snprintf(buffer, sizeof buffer, "int %02Xh AX=%04Xh BX=%04Xh CX=%04Xh DX=%04Xh", e.number,
+                    e.in.ax, e.in.bx, e.in.cx, e.in.dx);
+      break;
+    case LogKind::kCpuProbe: std::snprintf(buffer, sizeof buffer, "cpu probe"); break;
+    case LogKind::kOutput: std::snprintf(buffer, sizeof buffer, "output"); break;
+    case LogKind::kExit: std::snprintf(buffer, sizeof buffer, "exit %u", e.value); break;
+  }
+  std::string text = buffer;
+  if (!e.text.empty()) text += " \"" + e.text + "\"";
+  return text;
+}
+
+}  // namespace platform

@@ -1,0 +1,37 @@
+// Choosing the host and running the program on it.
+#include "platform/run.h"
+
+#include <cstdio>
+
+#include "platform/headless_host.h"
+
+namespace platform {
+
+int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
+  const SettingsResult read = ReadSettings();
+  if (!read.error.empty()) {
+    std::fprintf(stderr, "zorvex: %s\n", read.error.c_str());
+    return 2;
+  }
+  const HostSettings& settings = read.settings;
+  std::unique_ptr<Host> host;
+  if (settings.host == HostSettings::Kind::kWindow && make_window != nullptr) {
+    std::string error;
+    host = make_window(settings, error);
+    if (!host && !error.empty()) std::fprintf(stderr, "zorvex: %s\n", error.c_str());
+    if (!host && settings.host_chosen) return 2;
+  }
+  if (!host) {
+    std::vector<ScriptedKey> keys;
+    std::string error;
+    if (!ParseKeyScript(settings.keys, keys, error)) {
+      std::fprintf(stderr, "zorvex: ZORVEX_KEYS: %s\n", error.c_str());
+      return 2;
+    }
+    host = std::make_unique<HeadlessHost>(std::move(keys), settings.pace_hz > 0 ? settings.pace_hz : 0);
+  }
+  Boot(settings.machine, *host);
+  return RunProgram(main_procedure);
+}
+
+}  // namespace platform

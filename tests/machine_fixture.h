@@ -1,0 +1,35 @@
+// A freshly loaded program on a freshly booted headless machine, for every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "intro/driver.h"
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+
+namespace testing_support {
+
+class MachineTest : public ::testing::Test {
+ protected:
+  void Boot(platform::MachineConfig config = {}) {
+    config.echo_output = false;
+    intro::LoadProgram();
+    platform::Boot(config, host);
+  }
+  void SetUp() override { Boot(); }
+
+  // The log entries described as text, from a given index on.
+  std::vector<std::string> LogText(std::size_t from = 0) const {
+    std::vector<std::string> lines;
+    const auto& log = platform::Log();
+    for (std::size_t i = from; i < log.size(); ++i) lines.push_back(platform::Describe(log[i]));
+    return lines;
+  }
+
+  platform::HeadlessHost host;
+};
+
+}  // namespace testing_support
