@@ -1,0 +1,35 @@
+# A thin wrapper over CMake: `make run` builds and starts the intro, `make test` builds and
+# passes every test (a normal build and an ASan+UBSan build, then the PCX fuzzer).
+BUILD ?= build
+ASAN_BUILD ?= build-asan
+JOBS ?= 2
+
+.PHONY: all deps build run test bench format clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	$(BUILD)/zorvex
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVEX_SANITIZE=ON -DZORVEX_BENCHMARKS=OFF >/dev/null
+	@cmake --build $(ASAN_BUILD) -j$(JOBS)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+	@if [ -x scripts/fuzz-pcx ]; then scripts/fuzz-pcx; fi
+
+bench: build
+	$(BUILD)/bench/zorvex_bench
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)
