@@ -332,6 +332,9 @@ std::uint8_t* Allocate(std::uint32_t bytes) {
     m.free_blocks.erase(it);
     if (rest > 0) m.free_blocks[offset + size] = rest;
     m.used_blocks[offset] = bytes;
+    LogEntry entry{LogKind::kAllocate};
+    entry.size = bytes;
+    Record(std::move(entry));
     return m.arena.data() + offset;
   }
   WriteLine("Heap overflow");
@@ -346,6 +349,9 @@ void Release(std::uint8_t* block, std::uint32_t bytes) {
     throw std::logic_error("release of a block that was not allocated with that size");
   }
   m.used_blocks.erase(used);
+  LogEntry entry{LogKind::kRelease};
+  entry.size = bytes;
+  Record(std::move(entry));
   std::uint32_t size = (bytes + kParagraph - 1) / kParagraph * kParagraph;
   std::uint32_t start = offset;
   // Join the free neighbours on both sides.
@@ -399,7 +405,8 @@ std::string Describe(const LogEntry& e) {
                     e.in.ax, e.in.bx, e.in.cx, e.in.dx);
       break;
     case LogKind::kCpuProbe: std::snprintf(buffer, sizeof buffer, "cpu probe"); break;
-    case LogKind::kOutput: std::snprintf(buffer, sizeof buffer, "output"); break;
+    case LogKind::kAllocate: std::snprintf(buffer, sizeof buffer, "allocate %u", e.size); break;
+    case LogKind::kRelease: std::snprintf(buffer, sizeof buffer, "release %u", e.size); break;
     case LogKind::kExit: std::snprintf(buffer, sizeof buffer, "exit %u", e.value); break;
   }
   std::string text = buffer;

@@ -162,7 +162,15 @@ struct ProgramExit {
 int RunProgram(void (*main_procedure)());
 
 // ---- The log -----------------------------------------------------------------------------
-enum class LogKind : std::uint8_t { kPortIn, kPortOut, kInterrupt, kCpuProbe, kOutput, kExit };
+enum class LogKind : std::uint8_t {
+  kPortIn,
+  kPortOut,
+  kInterrupt,
+  kCpuProbe,
+  kExit,
+  kAllocate,  // size in `size`
+  kRelease,
+};
 struct LogEntry {
   LogKind kind;
   std::uint16_t number = 0;  // port or interrupt number
@@ -170,9 +178,10 @@ struct LogEntry {
   Registers in{};            // interrupt registers on entry
   Registers out{};           // and on return
   std::string text{};        // output line
+  std::uint32_t size = 0;    // heap block size
 };
 const std::vector<LogEntry>& Log();
 void ClearLog();
-std::string Describe(const LogEntry& entry);  // "out 3C8h,29h", "int 10h AX=0013h ..."
+std::string Describe(const LogEntry& entry);  // "out 3C8h,29h", "int 10h AX=0013h ...", "allocate 64000"
 
 }  // namespace platform
