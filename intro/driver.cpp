@@ -22,10 +22,12 @@ std::uint8_t page_number = 0;
 std::vector<std::uint64_t> page_frames;
 
 constexpr std::uint8_t kMinCpuClass = gfx::kCpu80386;
-constexpr std::int16_t kLogoRows = 121;   // rows 0..120 of the logo are taken aside
+constexpr std::int16_t kLogoRows = 121;  // rows 0..120 of the logo are taken aside
 constexpr std::int16_t kLogoScreenY = 110;
 
-bool EscapeHeld() { return keyboard::KeyDown[keyboard::kScanEscape] != 0; }
+bool EscapeHeld() {
+  return keyboard::KeyDown[keyboard::kScanEscape] != 0;
+}
 
 void ComposeBackdrop() {
   gfx::GetImage(0, 0, 319, kLogoRows - 1, backdrop);
@@ -67,39 +69,48 @@ void RunIntro() {
   SetSceneBuffers({work_frame, under_sprite});
 
   keyboard::InstallKeyboard();
-  try {
-    gfx::VgaInit();
-    BuildOrbit();
-    gfx::SetTarget(gfx::kTargetVirtual);
-    const auto logo = pcx::LogoImage();
-    pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
-    pcx::ShowPcx();  // the result is not looked at
-    gfx::UseRomFont();
-    ComposeBackdrop();
-    for (const BallShade& shade : BallShades) {
-      gfx::SetColor(shade.index, shade.red, shade.green, shade.blue);
-    }
-    RunPageCycle();
-
-    platform::Release(backdrop, kFrameBufferBytes);
-    platform::Release(work_frame, kFrameBufferBytes);
-    platform::Release(under_sprite, kUnderSpriteBytes);
-    backdrop = work_frame = under_sprite = nullptr;
-    gfx::VgaDone();
-  } catch (const platform::ProgramExit&) {
-    // Ending the program does not give vector 9 back by itself.
-    keyboard::RemoveKeyboard();
-    throw;
+  // Ending the program does not give vector 9 back by itself: every way out from here on
+  // (the VGA refusal inside VgaInit included) passes through RemoveKeyboard first.
+  const platform::ExitProcedure previous_exit =
+      platform::SetExitProcedure(keyboard::RemoveKeyboard);
+  gfx::VgaInit();
+  BuildOrbit();
+  gfx::SetTarget(gfx::kTargetVirtual);
+  const auto logo = pcx::LogoImage();
+  pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
+  pcx::ShowPcx();  // the result is not looked at
+  gfx::UseRomFont();
+  ComposeBackdrop();
+  for (const BallShade& shade : BallShades) {
+    gfx::SetColor(shade.index, shade.red, shade.green, shade.blue);
   }
+  RunPageCycle();
+
+  platform::Release(backdrop, kFrameBufferBytes);
+  platform::Release(work_frame, kFrameBufferBytes);
+  platform::Release(under_sprite, kUnderSpriteBytes);
+  backdrop = work_frame = under_sprite = nullptr;
+  gfx::VgaDone();
+  platform::SetExitProcedure(previous_exit);
   keyboard::RemoveKeyboard();
   platform::WriteLine(kCreditLine);
 }
 
-std::uint8_t* Backdrop() { return backdrop; }
-std::uint8_t* WorkFrame() { return work_frame; }
-std::uint8_t* UnderSprite() { return under_sprite; }
-std::uint8_t PageNumber() { return page_number; }
-const std::vector<std::uint64_t>& PageFrames() { return page_frames; }
+std::uint8_t* Backdrop() {
+  return backdrop;
+}
+std::uint8_t* WorkFrame() {
+  return work_frame;
+}
+std::uint8_t* UnderSprite() {
+  return under_sprite;
+}
+std::uint8_t PageNumber() {
+  return page_number;
+}
+const std::vector<std::uint64_t>& PageFrames() {
+  return page_frames;
+}
 
 void LoadProgram() {
   backdrop = work_frame = under_sprite = nullptr;

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/host.h"
 #include "platform/rom_font.h"
@@ -38,6 +39,7 @@ struct Machine {
   std::uint32_t typematic_requests = 0;
   std::uint32_t end_of_interrupts = 0;
 
+  ExitProcedure exit_procedure = nullptr;
   std::uint64_t frames = 0;
   std::vector<std::string> output;
   std::vector<LogEntry> log;
@@ -53,7 +55,9 @@ Machine& M() {
   return machine;
 }
 
-void Record(LogEntry entry) { M().log.push_back(std::move(entry)); }
+void Record(LogEntry entry) {
+  M().log.push_back(std::move(entry));
+}
 
 // The BIOS's own keyboard interrupt handler: acknowledges the byte and keeps the shift flags.
 void BiosKeyboardHandler() {
@@ -64,11 +68,20 @@ void BiosKeyboardHandler() {
   PortOut(kPortPicCommand, kPicEndOfInterrupt);
   std::uint8_t bit = 0;
   switch (code & 0x7F) {
-    case 0x36: bit = 0x01; break;  // right shift
-    case 0x2A: bit = 0x02; break;  // left shift
-    case 0x1D: bit = 0x04; break;  // ctrl
-    case 0x38: bit = 0x08; break;  // alt
-    default: break;
+    case 0x36:
+      bit = 0x01;
+      break;  // right shift
+    case 0x2A:
+      bit = 0x02;
+      break;  // left shift
+    case 0x1D:
+      bit = 0x04;
+      break;  // ctrl
+    case 0x38:
+      bit = 0x08;
+      break;  // alt
+    default:
+      break;
   }
   if (bit != 0) {
     std::uint8_t& flags = M().bios_data[kBdaShiftFlags];
@@ -114,14 +127,17 @@ void VideoBios(Registers& r) {
         r.set_al(kVgaProbeAnswer);
       }
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void BiosKeyboard(Registers& r) {
   Machine& m = M();
   switch (r.ah()) {
-    case kKbdShiftFlags: r.set_al(m.bios_data[kBdaShiftFlags]); break;
+    case kKbdShiftFlags:
+      r.set_al(m.bios_data[kBdaShiftFlags]);
+      break;
     case kKbdExtShiftFlags:
       if (m.config.keyboard != KeyboardKind::kOldBios) {
         r.set_al(m.bios_data[kBdaShiftFlags]);
@@ -132,15 +148,20 @@ void BiosKeyboard(Registers& r) {
       // Recorded only: the keyboard of the machine we run on keeps its own repeat settings.
       ++m.typematic_requests;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
 void Dos(Registers& r) {
   Machine& m = M();
   switch (r.ah()) {
-    case kDosGetVector: r.vector = m.vectors[r.al()]; break;
-    case kDosSetVector: m.vectors[r.al()] = r.vector; break;
+    case kDosGetVector:
+      r.vector = m.vectors[r.al()];
+      break;
+    case kDosSetVector:
+      m.vectors[r.al()] = r.vector;
+      break;
     case kDosWrite: {
       std::string text(reinterpret_cast<const char*>(r.far_data), r.cx);
       if (m.config.echo_output && r.bx == 1) {
@@ -150,7 +171,8 @@ void Dos(Registers& r) {
       r.ax = r.cx;
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -163,23 +185,33 @@ void Boot(const MachineConfig& config, Host& host) {
   m.host = &host;
   m.mode = config.video_mode & 0x7F;
   m.mode_no_clear = (config.video_mode & kModeNoClearBit) != 0;
-  if (config.keyboard == KeyboardKind::kEnhanced) m.bios_data[kBdaKeyboardStatus] = kBdaEnhancedKeyboard;
+  if (config.keyboard == KeyboardKind::kEnhanced)
+    m.bios_data[kBdaKeyboardStatus] = kBdaEnhancedKeyboard;
   m.vectors[kIntKeyboard] = BiosKeyboardHandler;
   m.arena.assign(config.conventional_memory, 0);
   if (config.conventional_memory > 0) m.free_blocks[0] = config.conventional_memory;
 }
 
-const MachineConfig& Config() { return M().config; }
+const MachineConfig& Config() {
+  return M().config;
+}
 
-Host& CurrentHost() { return *M().host; }
+Host& CurrentHost() {
+  return *M().host;
+}
 
 std::uint8_t PortIn(std::uint16_t port) {
   Machine& m = M();
   std::uint8_t value = 0xFF;
   switch (port) {
-    case kPortKeyboardData: value = m.keyboard_latch; break;
-    case kPortSystemControl: value = m.system_control; break;
-    default: break;
+    case kPortKeyboardData:
+      value = m.keyboard_latch;
+      break;
+    case kPortSystemControl:
+      value = m.system_control;
+      break;
+    default:
+      break;
   }
   Record({LogKind::kPortIn, port, value});
   return value;
@@ -202,11 +234,14 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
         ++m.dac_index;
       }
       break;
-    case kPortSystemControl: m.system_control = value; break;
+    case kPortSystemControl:
+      m.system_control = value;
+      break;
     case kPortPicCommand:
       if (value == kPicEndOfInterrupt) ++m.end_of_interrupts;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -214,9 +249,15 @@ void Interrupt(std::uint8_t number, Registers& regs) {
   LogEntry entry{LogKind::kInterrupt, number};
   entry.in = regs;
   switch (number) {
-    case kIntVideo: VideoBios(regs); break;
-    case kIntBiosKeyboard: BiosKeyboard(regs); break;
-    case kIntDos: Dos(regs); break;
+    case kIntVideo:
+      VideoBios(regs);
+      break;
+    case kIntBiosKeyboard:
+      BiosKeyboard(regs);
+      break;
+    case kIntDos:
+      Dos(regs);
+      break;
     default: {
       InterruptHandler handler = M().vectors[number];
       if (handler != nullptr) handler();
@@ -227,11 +268,21 @@ void Interrupt(std::uint8_t number, Registers& regs) {
   Record(std::move(entry));
 }
 
-std::uint8_t* DisplayMemory() { return M().display.data(); }
-const DacTable& Dac() { return M().dac; }
-std::uint32_t DacChanges() { return M().dac_changes; }
-std::uint8_t VideoMode() { return M().mode; }
-std::uint8_t BiosDataByte(std::uint16_t offset) { return M().bios_data[offset & 0xFF]; }
+std::uint8_t* DisplayMemory() {
+  return M().display.data();
+}
+const DacTable& Dac() {
+  return M().dac;
+}
+std::uint32_t DacChanges() {
+  return M().dac_changes;
+}
+std::uint8_t VideoMode() {
+  return M().mode;
+}
+std::uint8_t BiosDataByte(std::uint16_t offset) {
+  return M().bios_data[offset & 0xFF];
+}
 void SetBiosDataByte(std::uint16_t offset, std::uint8_t value) {
   M().bios_data[offset & 0xFF] = value;
 }
@@ -243,9 +294,13 @@ void FrameWritten() {
   DeliverKeyboardBytes();
 }
 
-std::uint64_t FramesWritten() { return M().frames; }
+std::uint64_t FramesWritten() {
+  return M().frames;
+}
 
-void QueueKeyboardByte(std::uint8_t byte) { M().keyboard_queue.push_back(byte); }
+void QueueKeyboardByte(std::uint8_t byte) {
+  M().keyboard_queue.push_back(byte);
+}
 
 void DeliverKeyboardBytes() {
   Machine& m = M();
@@ -261,7 +316,9 @@ void DeliverKeyboardBytes() {
   m.delivering = false;
 }
 
-std::uint32_t TypematicRequests() { return M().typematic_requests; }
+std::uint32_t TypematicRequests() {
+  return M().typematic_requests;
+}
 
 std::uint8_t ProbeCpuClass() {
   Machine& m = M();
@@ -310,9 +367,19 @@ void WriteLine(std::string_view text) {
   m.output.emplace_back(text);
 }
 
-const std::vector<std::string>& OutputLines() { return M().output; }
+const std::vector<std::string>& OutputLines() {
+  return M().output;
+}
+
+ExitProcedure SetExitProcedure(ExitProcedure procedure) {
+  ExitProcedure previous = M().exit_procedure;
+  M().exit_procedure = procedure;
+  return previous;
+}
 
 void Exit(std::uint8_t code) {
+  // Run once: an exit procedure that ends the program itself does not come back here.
+  if (ExitProcedure procedure = std::exchange(M().exit_procedure, nullptr)) procedure();
   Registers r;
   r.ax = static_cast<std::uint16_t>((kDosExit << 8) | code);
   LogEntry entry{LogKind::kExit, kIntDos, code};
@@ -388,8 +455,12 @@ int RunProgram(void (*main_procedure)()) {
   return code;
 }
 
-const std::vector<LogEntry>& Log() { return M().log; }
-void ClearLog() { M().log.clear(); }
+const std::vector<LogEntry>& Log() {
+  return M().log;
+}
+void ClearLog() {
+  M().log.clear();
+}
 
 std::string Describe(const LogEntry& e) {
   char buffer[160];
@@ -401,13 +472,21 @@ std::string Describe(const LogEntry& e) {
       std::snprintf(buffer, sizeof buffer, "out %03Xh,%02Xh", e.number, e.value);
       break;
     case LogKind::kInterrupt:
-      std::snprintf(buffer, sizeof buffer, "int %02Xh AX=%04Xh BX=%04Xh CX=%04Xh DX=%04Xh", e.number,
-                    e.in.ax, e.in.bx, e.in.cx, e.in.dx);
+      std::snprintf(buffer, sizeof buffer, "int %02Xh AX=%04Xh BX=%04Xh CX=%04Xh DX=%04Xh",
+                    e.number, e.in.ax, e.in.bx, e.in.cx, e.in.dx);
       break;
-    case LogKind::kCpuProbe: std::snprintf(buffer, sizeof buffer, "cpu probe"); break;
-    case LogKind::kAllocate: std::snprintf(buffer, sizeof buffer, "allocate %u", e.size); break;
-    case LogKind::kRelease: std::snprintf(buffer, sizeof buffer, "release %u", e.size); break;
-    case LogKind::kExit: std::snprintf(buffer, sizeof buffer, "exit %u", e.value); break;
+    case LogKind::kCpuProbe:
+      std::snprintf(buffer, sizeof buffer, "cpu probe");
+      break;
+    case LogKind::kAllocate:
+      std::snprintf(buffer, sizeof buffer, "allocate %u", e.size);
+      break;
+    case LogKind::kRelease:
+      std::snprintf(buffer, sizeof buffer, "release %u", e.size);
+      break;
+    case LogKind::kExit:
+      std::snprintf(buffer, sizeof buffer, "exit %u", e.value);
+      break;
   }
   std::string text = buffer;
   if (!e.text.empty()) text += " \"" + e.text + "\"";

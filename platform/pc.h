@@ -123,9 +123,9 @@ void Interrupt(std::uint8_t number, Registers& regs);
 // ---- Display memory, DAC and mode, as the host sees them ---------------------------------
 std::uint8_t* DisplayMemory();
 using DacTable = std::array<std::array<std::uint8_t, 3>, 256>;
-const DacTable& Dac();                  // 6-bit components
-std::uint32_t DacChanges();             // bumped on every change of an entry
-std::uint8_t VideoMode();               // without the no-clear bit
+const DacTable& Dac();       // 6-bit components
+std::uint32_t DacChanges();  // bumped on every change of an entry
+std::uint8_t VideoMode();    // without the no-clear bit
 std::uint8_t BiosDataByte(std::uint16_t offset);
 void SetBiosDataByte(std::uint16_t offset, std::uint8_t value);
 
@@ -148,8 +148,12 @@ std::uint8_t ProbeCpuClass();
 // ---- DOS ---------------------------------------------------------------------------------
 void WriteLine(std::string_view text);  // one line on standard output
 const std::vector<std::string>& OutputLines();
-// Ends the program with an exit code: unwinds to RunProgram.
+// Ends the program with an exit code: runs the exit procedure first (if one is set), then
+// unwinds to RunProgram.
 [[noreturn]] void Exit(std::uint8_t code);
+// The procedure Exit runs before the program ends; gives the one it replaces.
+using ExitProcedure = void (*)();
+ExitProcedure SetExitProcedure(ExitProcedure procedure);
 std::uint8_t* Allocate(std::uint32_t bytes);  // a heap overflow ends the program
 void Release(std::uint8_t* block, std::uint32_t bytes);
 std::uint32_t LargestFreeBlock();
@@ -182,6 +186,7 @@ struct LogEntry {
 };
 const std::vector<LogEntry>& Log();
 void ClearLog();
-std::string Describe(const LogEntry& entry);  // "out 3C8h,29h", "int 10h AX=0013h ...", "allocate 64000"
+std::string Describe(
+    const LogEntry& entry);  // "out 3C8h,29h", "int 10h AX=0013h ...", "allocate 64000"
 
 }  // namespace platform

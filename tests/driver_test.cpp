@@ -1,0 +1,138 @@
+// The driver's frame: start-up checks and their messages, the buffers' order, every way out
+// giving vector 9 back, and the shutdown order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "intro/driver.h"
+#include "keyboard/keyboard.h"
+#include "platform/pc.h"
+#include "tests/machine_fixture.h"
+
+namespace {
+
+using testing_support::MachineTest;
+
+class DriverTest : public MachineTest {
+ protected:
+  // Runs the intro with Escape held from the first frame, so that it ends after one pass.
+  int Run(platform::MachineConfig config = {}) {
+    Boot(config);
+    host.HoldEscapeFrom(0);
+    return platform::RunProgram(intro::RunIntro);
+  }
+
+  platform::InterruptHandler Vector9() {
+    platform::Registers r;
+    r.ax = 0x3509;
+    platform::Interrupt(platform::kIntDos, r);
+    return r.vector;
+  }
+
+  // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output.
+  std::vector<std::string> Milestones() {
+    std::vector<std::string> lines;
+    for (const auto& e : platform::Log()) {
+      using platform::LogKind;
+      if (e.kind == LogKind::kAllocate || e.kind == LogKind::kRelease) {
+        lines.push_back(platform::Describe(e));
+      } else if (e.kind == LogKind::kInterrupt && e.number == platform::kIntDos &&
+                 e.in.ah() == platform::kDosSetVector) {
+        lines.push_back(e.in.vector == keyboard::KeyboardHandler ? "vector 9 -> ours"
+                                                                 : "vector 9 -> saved");
+      } else if (e.kind == LogKind::kInterrupt && e.number == platform::kIntVideo &&
+                 e.in.ah() == platform::kVideoSetMode) {
+        char text[32];
+        std::snprintf(text, sizeof text, "mode %02Xh", e.in.al());
+        lines.push_back(text);
+      } else if (!e.text.empty()) {
+        lines.push_back("\"" + e.text + "\"");
+      } else if (e.kind == LogKind::kExit) {
+        lines.push_back(platform::Describe(e));
+      }
+    }
+    return lines;
+  }
+};
+
+TEST_F(DriverTest, ProcessorBelow386IsRefusedBeforeAnythingIsTakenOver) {
+  platform::MachineConfig config;
+  config.cpu_class = 6;
+  platform::InterruptHandler bios_handler = nullptr;
+  Boot(config);
+  bios_handler = Vector9();
+  EXPECT_EQ(Run(config), 1);
+  EXPECT_EQ(Milestones(),
+            (std::vector<std::string>{"\"*ERROR* At least a 386+ cpu required to run this intro\"",
+                                      "exit 1"}));
+  EXPECT_EQ(Vector9(), bios_handler);
+  EXPECT_EQ(platform::TypematicRequests(), 1u) << "the keyboard start-up ran first all the same";
+}
+
+TEST_F(DriverTest, MemoryCheckAtItsLimit) {
+  struct Case {
+    std::uint32_t free_block;
+    int exit_code;
+  };
+  for (const Case c : {Case{196608, 0}, Case{196607, 1}, Case{0, 1}}) {
+    SCOPED_TRACE(c.free_block);
+    platform::MachineConfig config;
+    config.conventional_memory = c.free_block;
+    EXPECT_EQ(Run(config), c.exit_code);
+    if (c.exit_code == 1) {
+      EXPECT_EQ(Milestones(),
+                (std::vector<std::string>{"\"*ERROR* At least a 128kb required to run this intro\"",
+                                          "exit 1"}));
+    } else {
+      EXPECT_EQ(platform::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
+    }
+  }
+}
+
+TEST_F(DriverTest, NoVgaGivesVector9BackBeforeTheProgramEnds) {
+  platform::MachineConfig config;
+  config.vga = false;
+  EXPECT_EQ(Run(config), 1);
+  EXPECT_EQ(Milestones(),
+            (std::vector<std::string>{"allocate 64000", "allocate 64000", "allocate 4096",
+                                      "vector 9 -> ours", "\"VGA card required\"",
+                                      "vector 9 -> saved", "exit 1"}));
+  EXPECT_NE(Vector9(), keyboard::KeyboardHandler);
+  EXPECT_EQ(platform::VideoMode(), platform::kModeText80x25);
+}
+
+TEST_F(DriverTest, NormalRunStartsAndShutsDownInOrder) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(
+      Milestones(),
+      (std::vector<std::string>{
+          "allocate 64000", "allocate 64000", "allocate 4096", "vector 9 -> ours",
+          "\"VGA card detected\"", "\"80586 processor detected\"", "mode 13h", "allocate 64003",
+          // released in the order they were taken, not reversed
+          "release 64000", "release 64000", "release 4096", "mode 03h", "release 64003",
+          "vector 9 -> saved", "\"ZORVEX BBs intro by NoVaRiX\""}));
+  EXPECT_EQ(platform::LargestFreeBlock(), platform::Config().conventional_memory);
+  EXPECT_EQ(platform::FramesWritten(), 1u) << "only the backdrop was shown";
+}
+
+TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
+  EXPECT_EQ(Run(), 0);
+  const auto& dac = platform::Dac();
+  const std::uint8_t expected[7][3] = {{50, 40, 48}, {40, 30, 35}, {30, 20, 32}, {20, 10, 29},
+                                       {10, 0, 26},  {1, 1, 13},   {1, 1, 10}};
+  for (int i = 0; i < 7; ++i) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(dac[41 + i][c], expected[i][c]) << "entry " << 41 + i;
+  }
+  // 41 first, 47 last: index, red, green, blue for each.
+  std::vector<std::string> writes;
+  for (const auto& e : platform::Log()) {
+    if (e.kind == platform::LogKind::kPortOut && e.number == platform::kPortDacWriteIndex) {
+      writes.push_back(platform::Describe(e));
+    }
+  }
+  EXPECT_EQ(writes, (std::vector<std::string>{"out 3C8h,29h", "out 3C8h,2Ah", "out 3C8h,2Bh",
+                                              "out 3C8h,2Ch", "out 3C8h,2Dh", "out 3C8h,2Eh",
+                                              "out 3C8h,2Fh"}));
+}
+
+}  // namespace

@@ -1,6 +1,0 @@
-#include "tests/machine_fixture.h"
-
-namespace {
-using testing_support::MachineTest;
-TEST_F(MachineTest, Smoke) { SUCCEED(); }
-}  // namespace
