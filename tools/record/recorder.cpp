@@ -1,0 +1,199 @@
+// Running the intro for the recorder and the three outputs.
+#include "tools/record/recorder.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "intro/driver.h"
+#include "intro/flyin.h"
+#include "intro/orbit.h"
+#include "intro/scene.h"
+#include "platform/headless_host.h"
+#include "tools/record/gif_writer.h"
+#include "tools/record/pending_file.h"
+#include "tools/record/png_writer.h"
+
+namespace record {
+namespace {
+
+class GifOutput : public FrameOutput {
+ public:
+  GifOutput(const RecordOptions& options)
+      : options_(options), scaler_(options.scale, options.aspect) {}
+
+  bool Open(std::string& error) {
+    if (!file_.Create(options_.out, error)) return false;
+    writer_ = std::make_unique<GifWriter>(file_.stream(), scaler_.width(), scaler_.height());
+    rgb_.resize(scaler_.frame_bytes());
+    return true;
+  }
+
+  void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
+    if (frames_ == 0) writer_->Begin();
+    frames_ = frame;
+    // At 35 a second a stored frame stands for two VGA frames (an odd last one is held for two
+    // as well); at 70 for one. Its delay runs to the start of the next one on the VGA's clock.
+    const std::uint64_t step = options_.fps == 70 ? 1 : 2;
+    const std::uint64_t index = frame - 1;  // VGA frames before this one
+    if (index % step != 0) return;
+    const auto delay = static_cast<int>(HundredthsAtFrame(index + step) - HundredthsAtFrame(index));
+    scaler_.Render(display, palette, rgb_.data());
+    writer_->AddFrame(rgb_.data(), delay);
+  }
+
+  void Finish() override {
+    if (frames_ == 0) writer_->Begin();
+    writer_->End();
+    std::string error;
+    if (!file_.Commit(error)) throw std::runtime_error(error);
+  }
+
+  std::string Summary() const override {
+    std::string text = std::to_string(writer_->frames()) + " GIF frames from " +
+                       std::to_string(frames_) + " VGA frames";
+    if (writer_->approximated_frames() > 0) {
+      text += "; " + std::to_string(writer_->approximated_frames()) +
+              " had more than 256 colours and were drawn with the nearest ones";
+    }
+    return text;
+  }
+
+ private:
+  RecordOptions options_;
+  FrameScaler scaler_;
+  PendingFile file_;
+  std::unique_ptr<GifWriter> writer_;
+  std::vector<std::uint8_t> rgb_;
+  std::uint64_t frames_ = 0;
+};
+
+class PngOutput : public FrameOutput {
+ public:
+  PngOutput(const RecordOptions& options)
+      : options_(options), scaler_(options.scale, options.aspect) {}
+
+  bool Open(std::uint64_t last_frame, std::string& error) {
+    // Every name of the run must be one the folder can take; the first and the last are tried.
+    if (!CanCreateBeside(FrameFileName(options_.out, 1), error)) return false;
+    if (!CanCreateBeside(FrameFileName(options_.out, last_frame), error)) return false;
+    rgb_.resize(scaler_.frame_bytes());
+    return true;
+  }
+
+  void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
+    scaler_.Render(display, palette, rgb_.data());
+    PendingFile file;
+    std::string error;
+    const std::string name = FrameFileName(options_.out, frame);
+    if (!file.Create(name, error)) throw std::runtime_error(error);
+    WritePng(file.stream(), rgb_.data(), scaler_.width(), scaler_.height());
+    if (!file.Commit(error)) throw std::runtime_error(error);
+  }
+
+  void Finish() override {}
+
+ private:
+  RecordOptions options_;
+  FrameScaler scaler_;
+  std::vector<std::uint8_t> rgb_;
+};
+
+class RawOutput : public FrameOutput {
+ public:
+  RawOutput(const RecordOptions& options) : scaler_(options.scale, options.aspect) {}
+
+  bool Open(std::string& error) {
+    if (isatty(STDOUT_FILENO)) {
+      error = "will not write raw video to a terminal: pipe it into a program or redirect it";
+      return false;
+    }
+    rgb_.resize(scaler_.frame_bytes());
+    return true;
+  }
+
+  void Frame(std::uint64_t /*frame*/, const std::uint8_t* display,
+             const Palette& palette) override {
+    scaler_.Render(display, palette, rgb_.data());
+    if (std::fwrite(rgb_.data(), 1, rgb_.size(), stdout) != rgb_.size()) {
+      throw std::runtime_error("standard output could not be written");
+    }
+  }
+
+  void Finish() override {
+    if (std::fflush(stdout) != 0) throw std::runtime_error("standard output could not be written");
+  }
+
+  std::string Summary() const override {
+    return "frames of " + std::to_string(scaler_.width()) + "x" + std::to_string(scaler_.height()) +
+           " RGB24";
+  }
+
+ private:
+  FrameScaler scaler_;
+  std::vector<std::uint8_t> rgb_;
+};
+
+}  // namespace
+
+std::uint64_t PageCycleFrames() {
+  intro::BuildOrbit();
+  std::uint64_t frames = 0;
+  for (const intro::TextPage& page : intro::TextPages) {
+    frames += intro::TimePage(page, intro::kPageStartOrbitIndex).frames;
+  }
+  intro::LoadProgram();  // the orbit tables as at program load again
+  return frames;
+}
+
+std::uint64_t FramesForCycles(std::uint64_t cycles) {
+  return 1 + cycles * PageCycleFrames();
+}
+
+std::uint64_t LastFrame(const RecordOptions& options) {
+  std::uint64_t limit = 0;
+  if (options.cycles > 0) limit = FramesForCycles(options.cycles);
+  if (options.frames > 0) limit = options.frames;
+  if (options.escape_at > 0 && (limit == 0 || options.escape_at < limit)) limit = options.escape_at;
+  return limit;
+}
+
+std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink) {
+  intro::LoadProgram();
+  platform::HeadlessHost host;
+  host.HoldEscapeFrom(last_frame);
+  host.SetFrameSink(
+      [&](std::uint64_t frame) { sink(frame, platform::DisplayMemory(), platform::Dac()); });
+  platform::MachineConfig config;
+  config.echo_output = false;
+  platform::Boot(config, host);
+  platform::RunProgram(intro::RunIntro);
+  return host.frames();
+}
+
+std::unique_ptr<FrameOutput> OpenOutput(const RecordOptions& options, std::uint64_t last_frame,
+                                        std::string& error) {
+  switch (options.format) {
+    case Format::kGif: {
+      auto output = std::make_unique<GifOutput>(options);
+      if (!output->Open(error)) return nullptr;
+      return output;
+    }
+    case Format::kPngFrames: {
+      auto output = std::make_unique<PngOutput>(options);
+      if (!output->Open(last_frame, error)) return nullptr;
+      return output;
+    }
+    case Format::kRaw: {
+      auto output = std::make_unique<RawOutput>(options);
+      if (!output->Open(error)) return nullptr;
+      return output;
+    }
+  }
+  error = "unknown output format";
+  return nullptr;
+}
+
+}  // namespace record
