@@ -2,6 +2,7 @@
 #include "intro/flyin.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "gfx/font.h"
 #include "gfx/image.h"
@@ -24,7 +25,9 @@ constexpr int kStepsPerFrame = 4;
 constexpr std::uint8_t kSpace = 0x20;
 
 // Read afresh at every test: the keyboard handler may change it between any two.
-bool EscapeHeld() { return keyboard::KeyDown[keyboard::kScanEscape] != 0; }
+bool EscapeHeld() {
+  return keyboard::KeyDown[keyboard::kScanEscape] != 0;
+}
 
 LineOrigin Target(int line, int k) {
   return {static_cast<std::int16_t>(LineOrigins[line].x + 8 * (k - 1)), LineOrigins[line].y};
@@ -38,7 +41,9 @@ std::int16_t StepToward(std::int16_t from, std::int16_t to) {
 
 }  // namespace
 
-void SetSceneBuffers(const SceneBuffers& scene) { buffers = scene; }
+void SetSceneBuffers(const SceneBuffers& scene) {
+  buffers = scene;
+}
 
 void StepLetter(std::uint8_t line, std::uint8_t k) {
   const LineOrigin target = Target(line, k);
@@ -66,8 +71,8 @@ void AnimatePage() {
         gfx::DrawChar(LetterPos[line].x, LetterPos[line].y, kLetterColour, c);
         const std::int16_t bx = OrbitX[OrbitIndex];
         const std::int16_t by = OrbitY[OrbitIndex];
-        gfx::GetImage(bx, by, static_cast<std::int16_t>(bx + 15), static_cast<std::int16_t>(by + 12),
-                      buffers.under_sprite);
+        gfx::GetImage(bx, by, static_cast<std::int16_t>(bx + 15),
+                      static_cast<std::int16_t>(by + 12), buffers.under_sprite);
         gfx::PutSprite(BallSprite.data(), bx, by, kBallWidth, kBallHeight);
         BallIndex = OrbitIndex;
         OrbitIndex = static_cast<std::uint8_t>(OrbitIndex + 1);

@@ -2,6 +2,7 @@
 // the font's small filled square, and laid out at compile time into 256-byte line records.
 #include "intro/scene.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace intro {
@@ -51,12 +52,12 @@ constexpr std::array<PageText, kPageCount> kPageText = {{
         "          =\xFE=DHQ=\xFE=",
         " ",
         "       TeRMiNaL DuSK",
-        "        CoLD CaRRieR",
-        "             BiT RoT",
-        "          DaTa FoRGe",
-        "          NuLL MoDeM",
+        "         CoLD QuoKKa",
+        "          BiT WaLRuS",
+        "         DaTa FeRReT",
+        "          NuLL TuLiP",
         "       SiLiCoN SWaMP",
-        "         HaRD PaRiTY",
+        "         PaRiTY PiKe",
         "          iRQ CaNYoN",
         "         LoST SeCToR",
         " ",
@@ -64,15 +65,15 @@ constexpr std::array<PageText, kPageCount> kPageText = {{
     {
         "          =\xFE=DiS=\xFE=",
         " ",
-        "         PHaSe SHiFT",
-        "            KiLoBauD",
-        "        STaTiC FieLD",
-        "          DeaD PiXeL",
-        "        CaRRieR LoST",
-        "         FuZZy LoGiC",
-        "            GReY BoX",
-        "         CoPPeR WiRe",
-        "          TaPe DRiVe",
+        "        PHaSe MaRMoT",
+        "           KiLoMooSe",
+        "         STaTiC PeaR",
+        "       PiXeL PeLiCaN",
+        "        CaRRieR SLuG",
+        "        FuZZy DoLMeN",
+        "          GReY GeCKo",
+        "         CoPPeR NeWT",
+        "         TaPe BaDGeR",
         " ",
     },
     {
@@ -80,7 +81,7 @@ constexpr std::array<PageText, kPageCount> kPageText = {{
         " ",
         "            HeXaPuNK",
         " ",
-        "              LoWRaM",
+        "           RaMWeeViL",
         " ",
         "            PaLeTTeZ",
         " ",
@@ -92,9 +93,9 @@ constexpr std::array<PageText, kPageCount> kPageText = {{
     {
         "        =\xFE=CouRieRS=\xFE=",
         " ",
-        "              SPeeDLiNK",
+        "            SPeeDWoMBaT",
         " ",
-        "                ZeRoLaG",
+        "             ZeRoLaGooN",
         " ", " ", " ", " ", " ", " ", " ",
     },
 }};
@@ -133,6 +134,30 @@ static_assert(PagesAreWellFormed(),
               "every stored line has its table length, no trailing space and only codes "
               "20h..7Eh and FEh");
 
+constexpr bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// "+CC-(0)AA-NNNNNNN": the international form both numbers of the first page use.
+constexpr bool IsTelephoneNumber(std::string_view n) {
+  constexpr std::string_view kForm = "+99-(0)99-9999999";
+  if (n.size() != kForm.size()) return false;
+  for (std::size_t i = 0; i < n.size(); ++i) {
+    if (kForm[i] == '9' ? !IsDigit(n[i]) : n[i] != kForm[i]) return false;
+  }
+  return true;
+}
+
+// Both numbers start in the 18th character of their lines, the second under the first.
+constexpr std::size_t kNumberColumn = 17;
+static_assert(kPageText[0][9].substr(0, kNumberColumn) == "CaLL dA NuMbAZ : ");
+static_assert(IsTelephoneNumber(kPageText[0][9].substr(kNumberColumn)));
+static_assert(kPageText[0][10].find_first_not_of(' ') == kNumberColumn);
+static_assert(IsTelephoneNumber(kPageText[0][10].substr(kNumberColumn)));
+// The web address starts in the line's first character, on a domain kept for examples.
+static_assert(kPageText[1][4].front() != ' ' &&
+              kPageText[1][4].find(".example.") != std::string_view::npos);
+
 constexpr std::array<TextPage, kPageCount> BuildPages() {
   std::array<TextPage, kPageCount> pages{};
   for (int p = 0; p < kPageCount; ++p) {
@@ -147,14 +172,39 @@ constexpr std::array<TextPage, kPageCount> BuildPages() {
   return pages;
 }
 
+constexpr std::array<TextPage, kPageCount> kPages = BuildPages();
+
+// Bytes n + 1..255 of every record are not part of the line and are 0.
+constexpr bool PaddingIsZero() {
+  for (const TextPage& page : kPages) {
+    for (const TextLine& line : page) {
+      for (int i = line[0] + 1; i < kLineBytes; ++i) {
+        if (line[i] != 0) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(PaddingIsZero(), "the bytes behind each line are 0");
+
 }  // namespace
 
-const std::array<TextPage, kPageCount> TextPages = BuildPages();
+const std::array<TextPage, kPageCount> TextPages = kPages;
 static_assert(sizeof(TextPages) == 21504);
 
 const std::array<LineOrigin, kLinesPerPage> LineOrigins = {{
-    {30, 9}, {30, 18}, {30, 27}, {30, 36}, {30, 45}, {30, 53},  // 53: lines 4 and 5 are 8 apart
-    {30, 62}, {30, 71}, {30, 80}, {30, 89}, {30, 98}, {30, 107},
+    {30, 9},
+    {30, 18},
+    {30, 27},
+    {30, 36},
+    {30, 45},
+    {30, 53},  // 53: lines 4 and 5 are 8 apart
+    {30, 62},
+    {30, 71},
+    {30, 80},
+    {30, 89},
+    {30, 98},
+    {30, 107},
 }};
 
 // clang-format off
