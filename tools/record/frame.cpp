@@ -40,8 +40,7 @@ FrameScaler::FrameScaler(int scale, Aspect aspect)
     : scale_(scale),
       width_(kSourceWidth * scale),
       height_(aspect == Aspect::kFourThree ? kSourceHeight * scale * 6 / kBlendTotal
-                                           : kSourceHeight * scale),
-      wide_rows_(static_cast<std::size_t>(kSourceHeight) * kSourceWidth * scale * 3) {
+                                           : kSourceHeight * scale) {
   if (aspect == Aspect::kFourThree) {
     rows_ = StretchRows(scale);
   } else {
@@ -51,30 +50,35 @@ FrameScaler::FrameScaler(int scale, Aspect aspect)
 
 void FrameScaler::Render(const std::uint8_t* indexed, const Palette& palette, std::uint8_t* out) {
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
-  for (int y = 0; y < kSourceHeight; ++y) {
-    std::uint8_t* wide = wide_rows_.data() + row_bytes * static_cast<std::size_t>(y);
-    const std::uint8_t* source = indexed + kSourceWidth * y;
-    for (int x = 0; x < kSourceWidth; ++x) {
-      const Rgb& colour = palette[source[x]];
-      for (int k = 0; k < scale_; ++k) {
-        std::memcpy(wide, colour.data(), 3);
-        wide += 3;
-      }
-    }
-  }
+  const RowSource* made = nullptr;  // the row last written, when the next one is the same
+  const std::uint8_t* made_at = nullptr;
   for (const RowSource& row : rows_) {
-    const std::uint8_t* a = wide_rows_.data() + row_bytes * static_cast<std::size_t>(row.first);
-    if (row.second_weight == 0) {
-      std::memcpy(out, a, row_bytes);
-    } else {
-      const std::uint8_t* b = a + row_bytes;
-      const int wb = row.second_weight;
-      const int wa = kBlendTotal - wb;
-      for (std::size_t i = 0; i < row_bytes; ++i) {
-        out[i] = static_cast<std::uint8_t>((a[i] * wa + b[i] * wb + kBlendTotal / 2) / kBlendTotal);
+    if (made != nullptr && made->first == row.first && made->second == row.second &&
+        made->second_weight == row.second_weight) {
+      std::memcpy(out, made_at, row_bytes);
+      out += row_bytes;
+      continue;
+    }
+    made = &row;
+    made_at = out;
+    const std::uint8_t* a = indexed + kSourceWidth * row.first;
+    const std::uint8_t* b = indexed + kSourceWidth * row.second;
+    const int wb = row.second_weight;
+    const int wa = kBlendTotal - wb;
+    for (int x = 0; x < kSourceWidth; ++x) {
+      Rgb colour = palette[a[x]];
+      if (wb != 0 && a[x] != b[x]) {
+        const Rgb& other = palette[b[x]];
+        for (std::size_t c = 0; c < 3; ++c) {
+          colour[c] = static_cast<std::uint8_t>((colour[c] * wa + other[c] * wb + kBlendTotal / 2) /
+                                                kBlendTotal);
+        }
+      }
+      for (int k = 0; k < scale_; ++k) {
+        std::memcpy(out, colour.data(), 3);
+        out += 3;
       }
     }
-    out += row_bytes;
   }
 }
 

@@ -60,7 +60,6 @@ class FrameScaler {
   int width_;
   int height_;
   std::vector<RowSource> rows_;
-  std::vector<std::uint8_t> wide_rows_;  // each source row in RGB, widened by the scale
 };
 
 }  // namespace record

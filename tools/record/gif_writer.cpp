@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -92,6 +93,35 @@ ColourTable MakeTable(std::vector<std::uint32_t> colours, std::size_t capacity) 
   return table;
 }
 
+ColourTable SharedTable(const std::vector<std::uint32_t>& shared) {
+  ColourTable table;
+  table.entries = shared;
+  for (std::size_t i = 0; i < shared.size(); ++i) {
+    table.index_of.push_back({shared[i], static_cast<int>(i)});
+  }
+  return table;
+}
+
+bool Holds(const std::vector<std::uint32_t>& sorted, const std::vector<std::uint32_t>& colours) {
+  for (const std::uint32_t colour : colours) {
+    if (!std::binary_search(sorted.begin(), sorted.end(), colour)) return false;
+  }
+  return true;
+}
+
+// A giflib colour map of a table, padded to a power of two with room for `spare` more entries.
+ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
+  const int size = TableSize(static_cast<int>(colours.size()) + spare);
+  std::vector<GifColorType> entries(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    entries[i] = {static_cast<GifByteType>(colours[i] >> 16),
+                  static_cast<GifByteType>(colours[i] >> 8), static_cast<GifByteType>(colours[i])};
+  }
+  ColorMapObject* map = GifMakeMapObject(size, entries.data());
+  if (map == nullptr) throw std::runtime_error("GIF colour table: out of memory");
+  return map;
+}
+
 [[noreturn]] void Fail(const char* what, int code) {
   const char* text = GifErrorString(code);
   throw std::runtime_error(std::string("GIF ") + what + ": " + (text ? text : "giflib error"));
@@ -101,6 +131,35 @@ ColourTable MakeTable(std::vector<std::uint32_t> colours, std::size_t capacity) 
 
 std::uint64_t HundredthsAtFrame(std::uint64_t vga_frame) {
   return (2 * vga_frame * kHundredthsNum + kHundredthsDen) / (2 * kHundredthsDen);
+}
+
+ColourCensus::ColourCensus(int width, int height) : width_(width), height_(height) {}
+
+void ColourCensus::Add(const std::uint8_t* rgb) {
+  std::vector<std::uint32_t> colours;
+  const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  for (std::size_t p = 0; p < pixels; ++p) {
+    if (previous_.empty() || std::memcmp(rgb + 3 * p, previous_.data() + 3 * p, 3) != 0) {
+      colours.push_back(Pack(rgb + 3 * p));
+    }
+  }
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  for (const std::uint32_t colour : colours) ++frames_using_[colour];
+  previous_.assign(rgb, rgb + 3 * pixels);
+}
+
+std::vector<std::uint32_t> ColourCensus::Colours() const {
+  std::vector<std::pair<std::uint32_t, std::uint64_t>> ranked(frames_using_.begin(),
+                                                              frames_using_.end());
+  std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  if (ranked.size() > 255) ranked.resize(255);
+  std::vector<std::uint32_t> colours;
+  for (const auto& [colour, frames] : ranked) colours.push_back(colour);
+  std::sort(colours.begin(), colours.end());
+  return colours;
 }
 
 GifWriter::GifWriter(std::FILE* out, int width, int height)
@@ -113,14 +172,21 @@ GifWriter::~GifWriter() {
   }
 }
 
+void GifWriter::ShareColours(std::vector<std::uint32_t> colours) {
+  // One entry stays free for the transparent index.
+  if (colours.size() > 255) colours.resize(255);
+  shared_ = std::move(colours);
+}
+
 void GifWriter::Begin() {
   int error = 0;
   gif_ = EGifOpen(out_, WriteToFile, &error);
   if (gif_ == nullptr) Fail("open", error);
   EGifSetGifVersion(gif_, true);
-  if (EGifPutScreenDesc(gif_, width_, height_, 8, 0, nullptr) == GIF_ERROR) {
-    Fail("screen", gif_->Error);
-  }
+  ColorMapObject* global = shared_.empty() ? nullptr : MakeMap(shared_, 1);
+  const bool described = EGifPutScreenDesc(gif_, width_, height_, 8, 0, global) != GIF_ERROR;
+  if (global != nullptr) GifFreeMapObject(global);
+  if (!described) Fail("screen", gif_->Error);
   if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
       EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_ERROR ||
       EGifPutExtensionBlock(gif_, sizeof kLoopForever, kLoopForever) == GIF_ERROR ||
@@ -166,31 +232,57 @@ GifWriter::Rect GifWriter::ChangedRect(const std::uint8_t* rgb) const {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
-  const Rect rect = ChangedRect(rgb);
-  // After the first frame, pixels that did not change may be left transparent: the frame
-  // before shows through, so only the changed ones need colours of their own.
-  const bool first = previous_.empty();
+std::vector<std::uint32_t> GifWriter::ChangedColours(const std::uint8_t* rgb, const Rect& rect,
+                                                     int top, int bottom) const {
   std::vector<std::uint32_t> colours;
-  for (int y = rect.top; y < rect.top + rect.height; ++y) {
+  for (int y = top; y < bottom; ++y) {
     for (int x = rect.left; x < rect.left + rect.width; ++x) {
       const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
       if (Changed(rgb, pixel)) colours.push_back(Pack(rgb + 3 * pixel));
     }
   }
-  const ColourTable table = MakeTable(std::move(colours), first ? 256 : 255);
+  std::sort(colours.begin(), colours.end());
+  colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
+  return colours;
+}
+
+void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
+  const Rect rect = ChangedRect(rgb);
+  const std::size_t capacity = previous_.empty() ? 256 : 255;
+  // Bands of whole rows, each as tall as its colours allow (one row at least).
+  int top = rect.top;
+  std::vector<std::uint32_t> band;
+  for (int y = rect.top; y < rect.top + rect.height; ++y) {
+    std::vector<std::uint32_t> row = ChangedColours(rgb, rect, y, y + 1);
+    std::vector<std::uint32_t> joined;
+    std::set_union(band.begin(), band.end(), row.begin(), row.end(), std::back_inserter(joined));
+    if (joined.size() > capacity && y > top) {
+      WriteImage(rgb, {rect.left, top, rect.width, y - top}, std::move(band), 0);
+      top = y;
+      joined = std::move(row);
+    }
+    band = std::move(joined);
+  }
+  WriteImage(rgb, {rect.left, top, rect.width, rect.top + rect.height - top}, std::move(band),
+             delay);
+  previous_.assign(rgb, rgb + static_cast<std::size_t>(width_) * height_ * 3);
+  ++frames_;
+  if (std::ferror(out_)) throw std::runtime_error("GIF: the file could not be written");
+}
+
+void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
+                           std::vector<std::uint32_t> colours, int delay) {
+  // After the first frame, pixels that did not change may be left transparent: the frame
+  // before shows through, so only the changed ones need colours of their own.
+  const bool first = previous_.empty();
+  const bool shared = !shared_.empty() && Holds(shared_, colours);
+  const ColourTable table =
+      shared ? SharedTable(shared_) : MakeTable(std::move(colours), first ? 256 : 255);
   if (table.approximated) ++approximated_;
   const int transparent = first ? NO_TRANSPARENT_COLOR : static_cast<int>(table.entries.size());
-
-  const int size = TableSize(static_cast<int>(table.entries.size()) + (first ? 0 : 1));
-  std::vector<GifColorType> entries(static_cast<std::size_t>(size), GifColorType{0, 0, 0});
-  for (std::size_t i = 0; i < table.entries.size(); ++i) {
-    entries[i] = {static_cast<GifByteType>(table.entries[i] >> 16),
-                  static_cast<GifByteType>(table.entries[i] >> 8),
-                  static_cast<GifByteType>(table.entries[i])};
-  }
-  ColorMapObject* map = GifMakeMapObject(size, entries.data());
-  if (map == nullptr) throw std::runtime_error("GIF colour table: out of memory");
+  ColorMapObject* map = shared ? nullptr : MakeMap(table.entries, first ? 0 : 1);
+  if (!shared) ++local_tables_;
+  ++images_;
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
@@ -203,7 +295,7 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
       EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
           GIF_ERROR &&
       EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map) != GIF_ERROR;
-  GifFreeMapObject(map);
+  if (map != nullptr) GifFreeMapObject(map);
   if (!described) Fail("frame", gif_->Error);
 
   std::vector<GifPixelType> line(static_cast<std::size_t>(rect.width));
@@ -227,9 +319,6 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
     }
     if (EGifPutLine(gif_, line.data(), rect.width) == GIF_ERROR) Fail("pixels", gif_->Error);
   }
-  previous_.assign(rgb, rgb + static_cast<std::size_t>(width_) * height_ * 3);
-  ++frames_;
-  if (std::ferror(out_)) throw std::runtime_error("GIF: the file could not be written");
 }
 
 void GifWriter::End() {

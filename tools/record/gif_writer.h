@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 struct GifFileType;
@@ -15,6 +16,24 @@ namespace record {
 // the delays: each is the difference of two such times, so the rounding never adds up.
 std::uint64_t HundredthsAtFrame(std::uint64_t vga_frame);
 
+// Gathers the colours a recording's stored frames change pixels to, so that one colour table
+// can serve most of its frames.
+class ColourCensus {
+ public:
+  ColourCensus(int width, int height);
+  // `rgb` is the next stored frame (width x height RGB24).
+  void Add(const std::uint8_t* rgb);
+  // The colours that the most frames use, at most 255 (a table keeps one entry for the
+  // transparent index), ascending as 0xRRGGBB.
+  std::vector<std::uint32_t> Colours() const;
+
+ private:
+  int width_;
+  int height_;
+  std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
+  std::vector<std::uint8_t> previous_;
+};
+
 class GifWriter {
  public:
   // `out` stays the caller's; the writer only appends to it.
@@ -23,15 +42,24 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   ~GifWriter();
 
+  // Before Begin: colours for the global table (ascending, at most 255). Frames whose colours
+  // it holds need no table of their own.
+  void ShareColours(std::vector<std::uint32_t> colours);
+
   // Each call throws std::runtime_error when giflib or the file fails.
   void Begin();
-  // `rgb` is width x height packed RGB24; `delay` in hundredths of a second.
+  // `rgb` is width x height packed RGB24; `delay` in hundredths of a second. A frame with more
+  // colours than one table holds is stored as bands of rows, each with its own table, all but
+  // the last with no delay.
   void AddFrame(const std::uint8_t* rgb, int delay);
   void End();
 
   std::uint64_t frames() const { return frames_; }
   // Stored frames with more colours than a table holds, drawn with the nearest ones kept.
   std::uint64_t approximated_frames() const { return approximated_; }
+  // Images that carry a colour table of their own, and images in all (a frame may take several).
+  std::uint64_t local_tables() const { return local_tables_; }
+  std::uint64_t images() const { return images_; }
 
  private:
   struct Rect {
@@ -39,13 +67,21 @@ class GifWriter {
   };
   Rect ChangedRect(const std::uint8_t* rgb) const;
   bool Changed(const std::uint8_t* rgb, std::size_t pixel) const;
+  // The colours of the changed pixels in rows [top, bottom) of `rect`.
+  std::vector<std::uint32_t> ChangedColours(const std::uint8_t* rgb, const Rect& rect, int top,
+                                            int bottom) const;
+  void WriteImage(const std::uint8_t* rgb, const Rect& rect, std::vector<std::uint32_t> colours,
+                  int delay);
 
   std::FILE* out_;
   int width_;
   int height_;
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> previous_;
+  std::vector<std::uint32_t> shared_;
   std::uint64_t frames_ = 0;
+  std::uint64_t local_tables_ = 0;
+  std::uint64_t images_ = 0;
   std::uint64_t approximated_ = 0;
 };
 

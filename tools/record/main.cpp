@@ -47,8 +47,19 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe becomes a write error with a message
-  record::Progress progress(last_frame, isatty(STDERR_FILENO) != 0);
+  const std::uint64_t passes = output->WantsPrepass() ? 2 : 1;
+  record::Progress progress(last_frame * passes, isatty(STDERR_FILENO) != 0);
   try {
+    if (passes == 2) {
+      record::Palette palette{};
+      record::RunIntroFrames(last_frame, [&](std::uint64_t frame, const std::uint8_t* display,
+                                             const platform::DacTable& dac) {
+        if (stop_signal != 0) throw std::runtime_error("stopped by a signal; nothing kept");
+        palette = record::PaletteFromDac(dac);
+        output->Prepass(frame, display, palette);
+        progress.Update(frame);
+      });
+    }
     std::uint32_t dac_changes = 0;
     record::Palette palette{};
     bool have_palette = false;
@@ -62,7 +73,7 @@ int main(int argc, char** argv) {
             have_palette = true;
           }
           output->Frame(frame, display, palette);
-          progress.Update(frame);
+          progress.Update(last_frame * (passes - 1) + frame);
         });
     if (shown != last_frame) {
       throw std::runtime_error("the intro ended after " + std::to_string(shown) +

@@ -34,6 +34,11 @@ PendingFile::~PendingFile() {
 
 bool PendingFile::Create(const std::string& path, std::string& error) {
   Discard();
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    error = "cannot write " + path + ": it is a folder";
+    return false;
+  }
   std::string name = TempTemplate(path);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');

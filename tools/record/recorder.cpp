@@ -31,14 +31,29 @@ class GifOutput : public FrameOutput {
     return true;
   }
 
+  bool WantsPrepass() const override { return true; }
+
+  // The colours of every stored frame, gathered before writing, can make one global table:
+  // most frames then need no table of their own, which is most of a small frame's bytes.
+  void Prepass(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
+    if (!Stored(frame)) return;
+    if (!census_) census_ = std::make_unique<ColourCensus>(scaler_.width(), scaler_.height());
+    scaler_.Render(display, palette, rgb_.data());
+    census_->Add(rgb_.data());
+  }
+
   void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
-    if (frames_ == 0) writer_->Begin();
+    if (frames_ == 0) {
+      if (census_) writer_->ShareColours(census_->Colours());
+      census_.reset();
+      writer_->Begin();
+    }
     frames_ = frame;
     // At 35 a second a stored frame stands for two VGA frames (an odd last one is held for two
     // as well); at 70 for one. Its delay runs to the start of the next one on the VGA's clock.
-    const std::uint64_t step = options_.fps == 70 ? 1 : 2;
+    if (!Stored(frame)) return;
+    const std::uint64_t step = Step();
     const std::uint64_t index = frame - 1;  // VGA frames before this one
-    if (index % step != 0) return;
     const auto delay = static_cast<int>(HundredthsAtFrame(index + step) - HundredthsAtFrame(index));
     scaler_.Render(display, palette, rgb_.data());
     writer_->AddFrame(rgb_.data(), delay);
@@ -52,8 +67,10 @@ class GifOutput : public FrameOutput {
   }
 
   std::string Summary() const override {
-    std::string text = std::to_string(writer_->frames()) + " GIF frames from " +
-                       std::to_string(frames_) + " VGA frames";
+    std::string text =
+        std::to_string(writer_->frames()) + " GIF frames (" + std::to_string(writer_->images()) +
+        " images, " + std::to_string(writer_->local_tables()) +
+        " with a colour table of their own) from " + std::to_string(frames_) + " VGA frames";
     if (writer_->approximated_frames() > 0) {
       text += "; " + std::to_string(writer_->approximated_frames()) +
               " had more than 256 colours and were drawn with the nearest ones";
@@ -62,9 +79,13 @@ class GifOutput : public FrameOutput {
   }
 
  private:
+  std::uint64_t Step() const { return options_.fps == 70 ? 1 : 2; }
+  bool Stored(std::uint64_t frame) const { return (frame - 1) % Step() == 0; }
+
   RecordOptions options_;
   FrameScaler scaler_;
   PendingFile file_;
+  std::unique_ptr<ColourCensus> census_;
   std::unique_ptr<GifWriter> writer_;
   std::vector<std::uint8_t> rgb_;
   std::uint64_t frames_ = 0;

@@ -32,6 +32,10 @@ class FrameOutput {
  public:
   virtual ~FrameOutput() = default;
   virtual void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) = 0;
+  // An output may look at every frame once before the real run (the GIF gathers its colours).
+  virtual bool WantsPrepass() const { return false; }
+  virtual void Prepass(std::uint64_t /*frame*/, const std::uint8_t* /*display*/,
+                       const Palette& /*palette*/) {}
   // Completes the output (a file is renamed into place only here). Throws std::runtime_error.
   virtual void Finish() = 0;
   // A line about the result for the user, or empty.

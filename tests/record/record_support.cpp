@@ -1,0 +1,150 @@
+// The recorder tests' helpers.
+#include "tests/record/record_support.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "intro/driver.h"
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+
+namespace record_test {
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_file) {
+  const std::filesystem::path scratch =
+      std::filesystem::temp_directory_path() / ("zorvex-record-test-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(scratch);
+  const std::string out = stdout_file.empty() ? (scratch / "stdout").string() : stdout_file;
+  const std::string err = (scratch / "stderr").string();
+  std::string command = Quote(ZORVEX_RECORD);
+  for (const std::string& arg : args) command += " " + Quote(arg);
+  command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+  ToolRun run;
+  run.exit_code = Shell(command);
+  if (stdout_file.empty()) run.out = ReadFile(out);
+  run.err = ReadFile(err);
+  std::filesystem::remove_all(scratch);
+  return run;
+}
+
+std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
+  std::vector<ShownFrame> frames;
+  intro::LoadProgram();
+  platform::HeadlessHost host;
+  host.HoldEscapeFrom(last);
+  host.SetFrameSink([&](std::uint64_t) {
+    ShownFrame frame;
+    frame.pixels.assign(platform::DisplayMemory(), platform::DisplayMemory() + 64000);
+    frame.dac = platform::Dac();
+    frames.push_back(std::move(frame));
+  });
+  platform::MachineConfig config;
+  config.echo_output = false;
+  platform::Boot(config, host);
+  platform::RunProgram(intro::RunIntro);
+  return frames;
+}
+
+Picture Expected(const ShownFrame& frame, int scale, record::Aspect aspect) {
+  Picture picture;
+  picture.width = 320 * scale;
+  std::vector<record::RowSource> rows;
+  if (aspect == record::Aspect::kFourThree) {
+    rows = record::StretchRows(scale);
+  } else {
+    for (int j = 0; j < 200 * scale; ++j) rows.push_back({j / scale, j / scale, 0});
+  }
+  picture.height = static_cast<int>(rows.size());
+  auto colour = [&](int x, int y, int c) {
+    const int v = frame.dac[frame.pixels[static_cast<std::size_t>(320 * y + x)]][c];
+    return (v * 255 + 31) / 63;
+  };
+  for (const record::RowSource& row : rows) {
+    for (int x = 0; x < picture.width; ++x) {
+      for (int c = 0; c < 3; ++c) {
+        const int a = colour(x / scale, row.first, c);
+        const int b = colour(x / scale, row.second, c);
+        const int w = row.second_weight;
+        picture.rgb.push_back(static_cast<std::uint8_t>((a * (5 - w) + b * w + 2) / 5));
+      }
+    }
+  }
+  return picture;
+}
+
+::testing::AssertionResult SamePicture(const Picture& expected, const Picture& actual) {
+  if (expected.width != actual.width || expected.height != actual.height ||
+      actual.rgb.size() != expected.rgb.size()) {
+    return ::testing::AssertionFailure()
+           << "size " << actual.width << "x" << actual.height << " (" << actual.rgb.size()
+           << " bytes), expected " << expected.width << "x" << expected.height;
+  }
+  for (std::size_t i = 0; i < expected.rgb.size(); i += 3) {
+    if (std::equal(expected.rgb.begin() + static_cast<std::ptrdiff_t>(i),
+                   expected.rgb.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                   actual.rgb.begin() + static_cast<std::ptrdiff_t>(i))) {
+      continue;
+    }
+    const std::size_t pixel = i / 3;
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "first differing pixel (%zu, %zu): expected #%02X%02X%02X, got #%02X%02X%02X",
+                  pixel % static_cast<std::size_t>(expected.width),
+                  pixel / static_cast<std::size_t>(expected.width), expected.rgb[i],
+                  expected.rgb[i + 1], expected.rgb[i + 2], actual.rgb[i], actual.rgb[i + 1],
+                  actual.rgb[i + 2]);
+    return ::testing::AssertionFailure() << text;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TempFolder::TempFolder() {
+  std::string name = (std::filesystem::temp_directory_path() / "zorvex-record-XXXXXX").string();
+  path_ = ::mkdtemp(name.data());
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> TempFolder::Names() const {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace record_test
