@@ -50,8 +50,9 @@ std::uint8_t ShowPcx() {
   const std::uint8_t version = PcxByte();
   const std::uint8_t encoding = PcxByte();
   const std::uint8_t bits = PcxByte();
+  // A first byte that is there and wrong says "not a PCX file" however short the data is.
+  if (source_length > 0 && manufacturer != kManufacturer) return kPcxNotPcx;
   if (ran_out) return kPcxTruncated;
-  if (manufacturer != kManufacturer) return kPcxNotPcx;
   if (version != kVersion || encoding != kEncodingRle || bits != kBitsPerPixel) {
     return kPcxUnsupported;
   }
@@ -63,7 +64,9 @@ std::uint8_t ShowPcx() {
   // edges are not.
   if (x_max > gfx::ClipMaxX()) x_max = gfx::ClipMaxX();
   if (y_max > gfx::ClipMaxY()) y_max = gfx::ClipMaxY();
-  while (read_index < kHeaderBytes) PcxByte();
+  // The rest of the header is skipped by reading it; a short file stops the loop (the index
+  // no longer moves once the data has ended).
+  while (read_index < kHeaderBytes && !ran_out) PcxByte();
   if (ran_out) return kPcxTruncated;
 
   // Signed counters against unsigned limits, compared as exact integers.
@@ -104,9 +107,15 @@ std::uint8_t ShowPcx() {
   return kPcxDecoded;
 }
 
-const std::uint8_t* PcxSource() { return source; }
-std::uint32_t PcxReadIndex() { return read_index; }
-const std::array<std::uint8_t, 768>& PcxPalette() { return palette; }
+const std::uint8_t* PcxSource() {
+  return source;
+}
+std::uint32_t PcxReadIndex() {
+  return read_index;
+}
+const std::array<std::uint8_t, 768>& PcxPalette() {
+  return palette;
+}
 
 void ResetPcx() {
   source = nullptr;
