@@ -1,0 +1,69 @@
+// The keyboard as the window host plays it: which keys are down, the typematic repeat of the
+// last key pressed, every key let go when the window loses focus, and Escape held down for
+// good once the user asks the program to stop. Gives the set-1 bytes the keyboard sends.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+using Nanoseconds = std::chrono::nanoseconds;
+
+// A window-system event, already stripped of the window system.
+struct KeyEvent {
+  enum class Kind : std::uint8_t {
+    kDown,
+    kUp,
+    kFocusLost,
+    kQuit  // window closed, SIGINT or SIGTERM
+  };
+  Kind kind = Kind::kDown;
+  int usage = 0;        // USB HID usage of the key (kDown, kUp)
+  bool alt = false;     // an Alt key is down (kDown)
+  bool repeat = false;  // the window system's own auto-repeat (kDown)
+};
+
+// What the host itself does about an event, beyond the bytes.
+enum class HostAction : std::uint8_t { kNone, kToggleFullscreen, kQuit };
+
+class KeyState {
+ public:
+  struct Typematic {
+    Nanoseconds delay;
+    Nanoseconds interval;
+  };
+  // A PC keyboard after power-on: 500 ms before the first repeat, then 10.9 a second.
+  static constexpr Typematic kPowerOnTypematic{std::chrono::milliseconds(500),
+                                               Nanoseconds(91'743'119)};
+
+  explicit KeyState(Typematic typematic = kPowerOnTypematic) : typematic_(typematic) {}
+
+  HostAction Handle(const KeyEvent& event, Nanoseconds now);
+  // Sends the repeats due by `now`.
+  void Tick(Nanoseconds now);
+  // When the next repeat is due, if a key is repeating.
+  std::optional<Nanoseconds> NextRepeat() const;
+
+  // The bytes sent since the last call, in order.
+  std::vector<std::uint8_t> TakeBytes();
+
+  bool Held(int usage) const;
+  bool quitting() const { return quitting_; }
+
+ private:
+  void Send(int usage, bool make);
+  void Release(int usage);
+
+  Typematic typematic_;
+  std::vector<int> held_;  // in the order they went down
+  std::vector<std::uint8_t> bytes_;
+  std::optional<int> repeating_;
+  Nanoseconds next_repeat_{};
+  bool return_is_host_key_ = false;  // the Enter of Alt+Enter is ours, its release too
+  bool quitting_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,50 @@
+// An absolute frame schedule: each due time comes from the frame number, so rounding never
+// adds up and late frames never push the rest back.
+#include "platform/pacer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace platform {
+
+Nanoseconds Pacer::Due(std::uint64_t index) const {
+  if (!paced()) return start_;
+  return start_ + Nanoseconds(std::llround(static_cast<double>(index) * 1e9 / hz_));
+}
+
+Nanoseconds Pacer::Ready(Nanoseconds now) {
+  if (frames_ == 0) start_ = now;
+  const Nanoseconds due = Due(frames_);
+  ++frames_;
+  if (!paced()) return now;
+  return std::max(due, now);
+}
+
+void Pacer::Shown(Nanoseconds when) {
+  if (shown_ == 0) first_shown_ = when;
+  last_shown_ = when;
+  ++shown_;
+  if (paced() && frames_ > 0) {
+    deviations_.push_back(std::llabs((when - Due(frames_ - 1)).count()));
+  }
+}
+
+FrameStats Pacer::Stats() const {
+  FrameStats s;
+  s.frames = shown_;
+  if (shown_ > 1) {
+    s.mean_period_ms =
+        std::chrono::duration<double, std::milli>(last_shown_ - first_shown_).count() /
+        static_cast<double>(shown_ - 1);
+  }
+  if (!deviations_.empty()) {
+    std::vector<std::int64_t> sorted = deviations_;
+    const std::size_t k = (sorted.size() * 99 + 99) / 100 - 1;  // nearest-rank percentile
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
+    s.p99_deviation_ms = static_cast<double>(sorted[k]) / 1e6;
+  }
+  return s;
+}
+
+}  // namespace platform

@@ -1,0 +1,47 @@
+// The VGA's refresh as a schedule: frame n is due n periods after the first frame, at 70.086
+// a second for mode 13h (25.175 MHz / (800 x 449)). Keeps the figures the stats report.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/key_state.h"
+
+namespace platform {
+
+inline constexpr double kVgaMode13hHz = 25'175'000.0 / (800.0 * 449.0);
+
+struct FrameStats {
+  std::uint64_t frames = 0;
+  double mean_period_ms = 0;    // first frame shown to last, per frame
+  double p99_deviation_ms = 0;  // 99th percentile of |shown - due|
+};
+
+class Pacer {
+ public:
+  // hz <= 0: no schedule, every frame shown when it comes.
+  explicit Pacer(double hz) : hz_(hz) {}
+
+  // A frame is ready at `now`: when it is to be shown. The first frame starts the schedule;
+  // a late frame is shown at once and does not move the schedule.
+  Nanoseconds Ready(Nanoseconds now);
+  // The frame given by the last Ready was shown at `when`.
+  void Shown(Nanoseconds when);
+
+  // When frame `index` (0 the first) is due.
+  Nanoseconds Due(std::uint64_t index) const;
+  bool paced() const { return hz_ > 0; }
+  std::uint64_t frames() const { return frames_; }
+  FrameStats Stats() const;
+
+ private:
+  double hz_;
+  std::uint64_t frames_ = 0;  // frames given to Ready
+  Nanoseconds start_{};
+  Nanoseconds first_shown_{};
+  Nanoseconds last_shown_{};
+  std::uint64_t shown_ = 0;
+  std::vector<std::int64_t> deviations_;  // nanoseconds, one a shown frame
+};
+
+}  // namespace platform

@@ -1,0 +1,70 @@
+// The monitor's side of the VGA: display memory through the 256-entry DAC into 32-bit window
+// pixels, scaled by the window geometry, converting only what changed since the last frame.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/geometry.h"
+#include "platform/pc.h"
+
+namespace platform {
+
+// A DAC component (6 bits) as an 8-bit intensity: 0 -> 0, 63 -> 255.
+constexpr std::uint8_t DacTo8Bit(std::uint8_t v) {
+  return static_cast<std::uint8_t>(((v & 0x3F) * 255 + 31) / 63);
+}
+
+// Where the 8-bit channels sit in a 32-bit pixel (each a multiple of 8), plus bits always set
+// (an opaque alpha).
+struct PixelLayout {
+  int red_shift = 16;
+  int green_shift = 8;
+  int blue_shift = 0;
+  std::uint32_t always = 0;
+};
+
+// Mixes two 32-bit pixels channel by channel: weight/256 of `b`.
+std::uint32_t BlendPixels(std::uint32_t a, std::uint32_t b, unsigned weight);
+
+class Scaler {
+ public:
+  // The whole window's 32-bit pixels, `pitch` bytes a row; the next Update redraws all.
+  void SetTarget(std::uint32_t* pixels, int pitch, const Geometry& geometry, PixelLayout layout);
+  // The next Update redraws everything, bars included.
+  void Invalidate() { full_ = true; }
+
+  // Brings the window pixels up to date with display memory and the DAC; gives the window
+  // rectangles it wrote (empty when nothing changed).
+  const std::vector<Rect>& Update(const std::uint8_t* display, const DacTable& dac,
+                                  std::uint32_t dac_changes);
+
+  const Geometry& geometry() const { return geometry_; }
+
+ private:
+  struct Span {
+    int lo = 0;  // first changed source column; lo > hi means unchanged
+    int hi = -1;
+  };
+  void BuildPalette(const DacTable& dac);
+  void ScaleLine(const std::uint8_t* source_row, int c0, int c1, std::uint32_t* out) const;
+  void ClearWindow();
+
+  std::uint32_t* pixels_ = nullptr;
+  int pitch_ = 0;  // in pixels
+  Geometry geometry_;
+  PixelLayout layout_;
+  bool full_ = true;
+  bool have_palette_ = false;
+  std::uint32_t dac_changes_ = 0;
+  std::array<std::uint32_t, 256> palette_{};
+  std::array<std::uint8_t, kDisplayBytes> shown_{};
+  std::array<Span, kScreenHeight> changed_{};
+  // For each source column/row, the first and last picture column/row that shows it.
+  std::vector<int> column_lo_, column_hi_, row_lo_, row_hi_;
+  std::vector<std::uint32_t> line_a_, line_b_;
+  std::vector<Rect> rects_;
+};
+
+}  // namespace platform

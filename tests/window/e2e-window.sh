@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# End-to-end runs of the intro's window in a real X server (Xvfb): the picture where the 4:3
+# geometry puts it, and the four ways a run ends (Escape held, window closed, SIGTERM, no display).
+# Usage: e2e-window.sh ZORVEX_BINARY EXPECT_FRAME_BINARY
+set -uo pipefail
+
+zorvex=$1
+expect_frame=$2
+credit="ZORVEX BBs intro by NoVaRiX"
+work=$(mktemp -d)
+pids=()
+failures=0
+
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+note() { echo "-- $*"; }
+
+for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
+  command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing (scripts/install-deps)" >&2; exit 1; }
+done
+
+# The window host treats SDL's silent off-screen drivers as no display, but only when nobody
+# asked for them; these runs must see the real choice.
+unset SDL_VIDEODRIVER WAYLAND_DISPLAY ZORVEX_HOST ZORVEX_SCALE ZORVEX_ASPECT ZORVEX_PRESENT
+# Leaks inside the X and SDL libraries are not ours to fix.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# ---- No display: refused at once ---------------------------------------------------------
+note "no display"
+start=$(date +%s%N)
+env -u DISPLAY timeout 5 "$zorvex" >"$work/nodisplay.out" 2>"$work/nodisplay.err"
+rc=$?
+elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$rc" -eq 1 ] || fail "no display: exit code $rc, expected 1"
+grep -qx "VGA card required" "$work/nodisplay.out" || fail "no display: no \"VGA card required\" line"
+[ "$elapsed_ms" -lt 1000 ] || fail "no display: took $elapsed_ms ms"
+[ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] || fail "no display: stderr is not one line: $(cat "$work/nodisplay.err")"
+grep -q "ZORVEX_HOST=headless" "$work/nodisplay.err" || fail "no display: the hint does not say how to run headless"
+note "refused in $elapsed_ms ms: $(cat "$work/nodisplay.err")"
+
+# ---- The X server ------------------------------------------------------------------------
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 100); do
+  [ -s "$work/display" ] && break
+  sleep 0.1
+done
+[ -s "$work/display" ] || { echo "e2e-window: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
+export DISPLAY=":$(head -1 "$work/display")"
+note "Xvfb on $DISPLAY"
+
+# The id of the intro's window once it is shown, or nothing after 10 seconds.
+wait_window() {
+  local wid
+  for _ in $(seq 100); do
+    wid=$(xdotool search --name '^ZORVEX BBS$' 2>/dev/null | head -1)
+    if [ -n "$wid" ] && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable"; then
+      echo "$wid"
+      return 0
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# Waits up to 20 seconds for a run to end; sets rc to its exit code (124 when it did not end).
+wait_exit() {
+  local pid=$1
+  for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill -KILL "$pid"
+    wait "$pid" 2>/dev/null
+    rc=124
+    return
+  fi
+  wait "$pid"
+  rc=$?
+}
+
+# A run ends well: exit code 0 and the credit line last on standard output.
+check_end() {
+  local name=$1 rc=$2 out=$3
+  [ "$rc" -eq 0 ] || fail "$name: exit code $rc, expected 0; stderr: $(tail -5 "$out.err")"
+  [ "$(tail -1 "$out")" = "$credit" ] || fail "$name: last line \"$(tail -1 "$out")\", expected the credit line"
+}
+
+# ---- Run 1: the picture, then Escape held ------------------------------------------------
+note "run 1: picture and Escape"
+ZORVEX_STATS=1 "$zorvex" >"$work/run1" 2>"$work/run1.err" &
+zpid=$!
+pids+=($zpid)
+if wid=$(wait_window); then
+  sleep 1.5  # some letters fly; the logo stays where it is
+  info=$(xwininfo -id "$wid")
+  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  ww=$(awk '/Width:/ {print $2}' <<<"$info")
+  wh=$(awk '/Height:/ {print $2}' <<<"$info")
+  [ "$ww" = 960 ] && [ "$wh" = 720 ] || fail "window is ${ww}x${wh}, expected 960x720 on a 1280x1024 desktop"
+  import -window root "$work/shot.png"
+  convert "$work/shot.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -depth 8 "rgb:$work/window.rgb"
+
+  # Each logo sample at the centre of its block: 320 x 200 fills the window, 4:3.
+  "$expect_frame" >"$work/samples"
+  total=0
+  wrong=0
+  while read -r x y r g b; do
+    px=$(( (2 * x + 1) * ww / 640 ))
+    py=$(( (2 * y + 1) * wh / 400 ))
+    read -r sr sg sb < <(od -An -tu1 -j $(( (py * ww + px) * 3 )) -N3 "$work/window.rgb")
+    total=$((total + 1))
+    if [ "$sr $sg $sb" != "$r $g $b" ]; then
+      wrong=$((wrong + 1))
+      [ "$wrong" -le 3 ] && echo "   logo pixel ($x,$y) at window ($px,$py): $sr $sg $sb, expected $r $g $b"
+    fi
+  done <"$work/samples"
+  [ "$total" -ge 10 ] || fail "too few logo samples ($total)"
+  # The ball may pass over a sample or two.
+  [ $((wrong * 10)) -le "$total" ] || fail "$wrong of $total logo pixels not where the 4:3 geometry puts them"
+  note "logo: $((total - wrong)) of $total sample pixels right"
+
+  # The text area above the logo (rows 0..104) is black but for the letters and the ball.
+  lit=$(convert -size "${ww}x${wh}" -depth 8 "rgb:$work/window.rgb" -crop "${ww}x$(( 105 * wh / 200 ))+0+0" \
+        -colorspace gray -threshold 4% -format "%[fx:mean]" info:)
+  awk -v f="$lit" 'BEGIN { exit !(f < 0.1) }' || fail "text area not black: $lit of it lit"
+  note "text area: fraction lit $lit"
+
+  xdotool keydown --window "$wid" Escape
+  wait_exit "$zpid"
+  check_end "run 1 (Escape)" "$rc" "$work/run1"
+  last_page=$(grep "^page " "$work/run1.err" | tail -1)
+  [[ "$last_page" == "page 7 "* ]] || fail "run 1: the last page run was \"$last_page\", not page 7's"
+  grep -q "^window: frames shown" "$work/run1.err" || fail "run 1: no frame stats"
+else
+  fail "run 1: no window appeared"
+fi
+
+# ---- Run 2: a window manager closes the window politely ----------------------------------
+note "run 2: window closed"
+openbox >"$work/openbox.log" 2>&1 &
+obpid=$!
+pids+=($obpid)
+sleep 0.5
+"$zorvex" >"$work/run2" 2>"$work/run2.err" &
+zpid=$!
+pids+=($zpid)
+if wait_window >/dev/null; then
+  sleep 0.5
+  wmctrl -c "ZORVEX BBS" || fail "run 2: wmctrl found no window to close"
+  wait_exit "$zpid"
+  check_end "run 2 (window closed)" "$rc" "$work/run2"
+else
+  fail "run 2: no window appeared"
+fi
+kill "$obpid" 2>/dev/null
+wait "$obpid" 2>/dev/null
+
+# ---- Run 3: SIGTERM ----------------------------------------------------------------------
+note "run 3: SIGTERM"
+"$zorvex" >"$work/run3" 2>"$work/run3.err" &
+zpid=$!
+pids+=($zpid)
+if wait_window >/dev/null; then
+  sleep 0.5
+  kill -TERM "$zpid"
+  wait_exit "$zpid"
+  check_end "run 3 (SIGTERM)" "$rc" "$work/run3"
+else
+  fail "run 3: no window appeared"
+fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "e2e-window: $failures check(s) failed" >&2
+  exit 1
+fi
+echo "e2e-window: all runs ended as they should"

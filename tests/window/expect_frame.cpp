@@ -1,0 +1,57 @@
+// Prints what the intro's first frame shows, for the end-to-end window checks: sample pixels
+// of the logo (source x, y and the DAC's colour as 8-bit red, green, blue) where the logo is
+// solid across, so the window must show that colour at the centre of the pixel's block.
+#include <cstdio>
+#include <vector>
+
+#include "intro/driver.h"
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+#include "platform/scaler.h"
+
+namespace {
+
+std::vector<std::uint8_t> frame;
+platform::DacTable dac;
+
+void FirstFrame(std::uint64_t shown) {
+  if (shown != 1) return;
+  frame.assign(platform::DisplayMemory(), platform::DisplayMemory() + platform::kDisplayBytes);
+  dac = platform::Dac();
+  platform::Exit(0);
+}
+
+bool SolidAround(int x, int y) {
+  const std::uint8_t c = frame[static_cast<std::size_t>(y * 320 + x)];
+  for (int dx = -1; dx <= 1; ++dx) {
+    if (frame[static_cast<std::size_t>(y * 320 + x + dx)] != c) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  platform::HeadlessHost host;
+  host.SetFrameSink(FirstFrame);
+  platform::MachineConfig config;
+  config.echo_output = false;
+  intro::LoadProgram();
+  platform::Boot(config, host);
+  platform::RunProgram(intro::RunIntro);
+  if (frame.empty()) {
+    std::fprintf(stderr, "expect_frame: the intro showed no frame\n");
+    return 1;
+  }
+  // The logo's band: rows 110..199 of the backdrop.
+  for (int y = 110; y < 200; y += 3) {
+    for (int x = 1; x < 319; x += 5) {
+      if (!SolidAround(x, y)) continue;
+      const auto& rgb = dac[frame[static_cast<std::size_t>(y * 320 + x)]];
+      if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) continue;
+      std::printf("%d %d %d %d %d\n", x, y, platform::DacTo8Bit(rgb[0]),
+                  platform::DacTo8Bit(rgb[1]), platform::DacTo8Bit(rgb[2]));
+    }
+  }
+  return 0;
+}

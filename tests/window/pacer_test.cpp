@@ -1,0 +1,65 @@
+// The VGA frame schedule with a clock the test moves: absolute due times, late frames shown at
+// once without moving the schedule, and the figures the stats report.
+#include "platform/pacer.h"
+
+#include <gtest/gtest.h>
+
+namespace platform {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+TEST(Pacer, Mode13hRefresh) {
+  EXPECT_NEAR(kVgaMode13hHz, 70.086, 0.0005);
+}
+
+TEST(Pacer, ScheduleFromTheFirstFrame) {
+  Pacer pacer(70.086);
+  const Nanoseconds t0 = seconds(100);
+  struct Step {
+    Nanoseconds ready;
+    Nanoseconds show;
+  };
+  const Step steps[] = {
+      {t0, t0},  // the first frame starts the schedule
+      {t0 + milliseconds(1), t0 + Nanoseconds(14'268'185)},
+      {t0 + milliseconds(40), t0 + milliseconds(40)},         // late: shown at once...
+      {t0 + milliseconds(41), t0 + Nanoseconds(42'804'554)},  // ...and the schedule holds
+      {t0 + milliseconds(58), t0 + milliseconds(58)},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(pacer.Ready(steps[i].ready).count(), steps[i].show.count()) << "frame " << i;
+  }
+}
+
+TEST(Pacer, NoDriftOverALongRun) {
+  Pacer pacer(70.086);
+  pacer.Ready(Nanoseconds(0));
+  // 70,086 frames are 1,000 seconds to the nanosecond, however the periods round.
+  EXPECT_EQ(pacer.Due(70'086), seconds(1000));
+  EXPECT_EQ(pacer.Due(700'860), seconds(10'000));
+}
+
+TEST(Pacer, Stats) {
+  Pacer pacer(100);  // 10 ms a frame
+  for (int i = 0; i < 200; ++i) {
+    const Nanoseconds show = pacer.Ready(milliseconds(10 * i) - milliseconds(3));
+    // Two frames in the 200 are shown 5 ms after their time, the rest exactly on it.
+    pacer.Shown(show + (i == 50 || i == 150 ? milliseconds(5) : milliseconds(0)));
+  }
+  const FrameStats s = pacer.Stats();
+  EXPECT_EQ(s.frames, 200u);
+  EXPECT_NEAR(s.mean_period_ms, 10.0, 1e-9);
+  EXPECT_DOUBLE_EQ(s.p99_deviation_ms, 0.0);  // 1 % of 200 is the two late ones
+}
+
+TEST(Pacer, UnpacedShowsAtOnce) {
+  Pacer pacer(0);
+  EXPECT_FALSE(pacer.paced());
+  EXPECT_EQ(pacer.Ready(milliseconds(5)), milliseconds(5));
+  EXPECT_EQ(pacer.Ready(milliseconds(6)), milliseconds(6));
+}
+
+}  // namespace
+}  // namespace platform
