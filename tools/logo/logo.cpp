@@ -294,11 +294,13 @@ Picture DrawLogo(std::uint32_t seed) {
       int nx = 0;
       int ny = 0;
       if (fill.At(x, y)) {
-        // Blue: darker towards the bottom, lit along the edges that face the light, mottled by
+        // Blue: shaded from top to foot, lit along the edges that face the light, mottled by
         // two octaves of noise, sprinkled with specks.
         Normal(fill, x, y, true, nx, ny);
         const int depth = (y - fill_top) * 100 / (fill_height - 1);  // 0..100
-        int shade = 1 + depth * 9 / 100;
+        // A horizon halfway down, as on chrome lettering: light falling to dark in the upper
+        // half, then light again falling to darkest at the foot.
+        int shade = depth < 50 ? depth * 8 / 50 : 2 + (depth - 50) * 10 / 50;
         shade -= Facing(nx, ny) * 3 / 10;
         const int coarse = ValueNoise(seed, x, y, 6, 1) - 128;
         const int fine = static_cast<int>(Hash(seed, x, y, 2) % 5) - 2;
@@ -321,7 +323,7 @@ Picture DrawLogo(std::uint32_t seed) {
       // Grey: a bevel lit from above, the outer ring a step darker than the inner one.
       Normal(fill, x, y, false, nx, ny);
       const int lit = Facing(nx, ny);
-      int shade = 4 - lit * 4 / 10 + (close ? -1 : 1);
+      int shade = 4 - lit * 5 / 10 + (close ? -1 : 1);
       shade += (y - kSignTop) * 2 / (kSignBottom - kSignTop);
       pixel(x, y) = Clamp(kOutlineLight + shade, kOutlineLight, kOutlineDark);
     }
