@@ -1,4 +1,4 @@
-// Prints what the intro's first frame shows, for the end-to-end window checks: sample pixels
+// Prints what the intro's backdrop shows, for the end-to-end window checks: sample pixels
 // of the logo (source x, y and the DAC's colour as 8-bit red, green, blue) where the logo is
 // solid across, so the window must show that colour at the centre of the pixel's block.
 #include <cstdio>
@@ -14,11 +14,15 @@ namespace {
 std::vector<std::uint8_t> frame;
 platform::DacTable dac;
 
-void FirstFrame(std::uint64_t shown) {
-  if (shown != 1) return;
-  frame.assign(platform::DisplayMemory(), platform::DisplayMemory() + platform::kDisplayBytes);
-  dac = platform::Dac();
-  platform::Exit(0);
+// The backdrop is the first frame; the ball's shades go into the DAC after it (and may
+// recolour logo pixels that share their entries), so the colours come from the second.
+void FirstFrames(std::uint64_t shown) {
+  if (shown == 1) {
+    frame.assign(platform::DisplayMemory(), platform::DisplayMemory() + platform::kDisplayBytes);
+  } else if (shown == 2) {
+    dac = platform::Dac();
+    platform::Exit(0);
+  }
 }
 
 bool SolidAround(int x, int y) {
@@ -33,7 +37,7 @@ bool SolidAround(int x, int y) {
 
 int main() {
   platform::HeadlessHost host;
-  host.SetFrameSink(FirstFrame);
+  host.SetFrameSink(FirstFrames);
   platform::MachineConfig config;
   config.echo_output = false;
   intro::LoadProgram();
