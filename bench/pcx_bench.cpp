@@ -1,0 +1,36 @@
+// Decoding the logo with ShowPcx into the off-screen frame, as the intro does once at start-up.
+#include <benchmark/benchmark.h>
+
+#include "gfx/surfaces.h"
+#include "gfx/video.h"
+#include "intro/driver.h"
+#include "pcx/pcx.h"
+#include "platform/headless_host.h"
+#include "platform/pc.h"
+
+namespace {
+
+void BM_ShowPcxLogo(benchmark::State& state) {
+  platform::HeadlessHost host;
+  platform::MachineConfig config;
+  config.echo_output = false;
+  intro::LoadProgram();
+  platform::Boot(config, host);
+  gfx::VgaInit();
+  gfx::SetTarget(gfx::kTargetVirtual);
+  const auto logo = pcx::LogoImage();
+  std::uint64_t decodes = 0;
+  for (auto _ : state) {
+    pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
+    benchmark::DoNotOptimize(pcx::ShowPcx());
+    benchmark::ClobberMemory();
+    // Each decode adds its DAC load to the machine's log; keep the log small.
+    if (++decodes % 1024 == 0) platform::ClearLog();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(logo.size()));
+  state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64000,
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ShowPcxLogo);
+
+}  // namespace
