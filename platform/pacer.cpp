@@ -14,15 +14,19 @@ Nanoseconds Pacer::Due(std::uint64_t index) const {
 }
 
 Nanoseconds Pacer::Ready(Nanoseconds now) {
-  if (frames_ == 0) start_ = now;
-  const Nanoseconds due = Due(frames_);
+  const bool first = frames_ == 0;
   ++frames_;
-  if (!paced()) return now;
-  return std::max(due, now);
+  if (!paced() || first) return now;
+  return std::max(Due(frames_ - 1), now);
 }
 
 void Pacer::Shown(Nanoseconds when) {
-  if (shown_ == 0) first_shown_ = when;
+  if (shown_ == 0) {
+    // The first frame takes as long as it takes (a whole window to fill); the schedule starts
+    // when it is on screen.
+    first_shown_ = when;
+    start_ = when;
+  }
   last_shown_ = when;
   ++shown_;
   if (paced() && frames_ > 0) {

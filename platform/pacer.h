@@ -22,8 +22,8 @@ class Pacer {
   // hz <= 0: no schedule, every frame shown when it comes.
   explicit Pacer(double hz) : hz_(hz) {}
 
-  // A frame is ready at `now`: when it is to be shown. The first frame starts the schedule;
-  // a late frame is shown at once and does not move the schedule.
+  // A frame is ready at `now`: when it is to be shown. The schedule starts when the first
+  // frame is shown; a late frame is shown at once and does not move the schedule.
   Nanoseconds Ready(Nanoseconds now);
   // The frame given by the last Ready was shown at `when`.
   void Shown(Nanoseconds when);
@@ -32,6 +32,7 @@ class Pacer {
   Nanoseconds Due(std::uint64_t index) const;
   bool paced() const { return hz_ > 0; }
   std::uint64_t frames() const { return frames_; }
+  std::uint64_t shown() const { return shown_; }
   FrameStats Stats() const;
 
  private:

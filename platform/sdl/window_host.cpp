@@ -117,14 +117,17 @@ class WindowHost : public Host {
 
   void FrameWritten() override {
     if (window_ == nullptr) return;
-    const Nanoseconds ready = Now();
-    Nanoseconds show_at = pacer_.Ready(ready);
+    const Nanoseconds show_at = pacer_.Ready(Now());
     PumpEvents();
     if (!keys_.quitting()) WaitUntil(show_at);
-    if (!keys_.quitting()) Present();
-    const Nanoseconds shown = Now();
-    pacer_.Shown(shown);
-    NoteCpu(shown);
+    // Once the user has asked to stop, the window is hidden and the remaining frames go
+    // unseen and unpaced.
+    if (!keys_.quitting()) {
+      Present();
+      const Nanoseconds shown = Now();
+      pacer_.Shown(shown);
+      NoteCpu(shown);
+    }
     PumpEvents();
   }
 
@@ -306,7 +309,7 @@ class WindowHost : public Host {
   void NoteCpu(Nanoseconds shown) {
     last_cpu_ = ProcessCpuSeconds();
     last_wall_ = shown;
-    if (pacer_.frames() == 1) first_wall_ = shown;
+    if (pacer_.shown() == 1) first_wall_ = shown;
     if (!past_startup_ &&
         std::chrono::duration<double>(shown - first_wall_).count() >= kStartupSeconds) {
       past_startup_ = true;

@@ -49,7 +49,7 @@ note "refused in $elapsed_ms ms: $(cat "$work/nodisplay.err")"
 
 # ---- The X server ------------------------------------------------------------------------
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
 for _ in $(seq 100); do

@@ -29,13 +29,22 @@ TEST(Pacer, ScheduleFromTheFirstFrame) {
       {t0 + milliseconds(58), t0 + milliseconds(58)},
   };
   for (std::size_t i = 0; i < std::size(steps); ++i) {
-    EXPECT_EQ(pacer.Ready(steps[i].ready).count(), steps[i].show.count()) << "frame " << i;
+    const Nanoseconds show = pacer.Ready(steps[i].ready);
+    EXPECT_EQ(show.count(), steps[i].show.count()) << "frame " << i;
+    pacer.Shown(show);
   }
+}
+
+TEST(Pacer, ScheduleStartsWhenTheFirstFrameIsOnScreen) {
+  Pacer pacer(100);
+  pacer.Ready(milliseconds(0));
+  pacer.Shown(milliseconds(25));  // a whole window to fill first
+  EXPECT_EQ(pacer.Ready(milliseconds(26)), milliseconds(35));
 }
 
 TEST(Pacer, NoDriftOverALongRun) {
   Pacer pacer(70.086);
-  pacer.Ready(Nanoseconds(0));
+  pacer.Shown(pacer.Ready(Nanoseconds(0)));
   // 70,086 frames are 1,000 seconds to the nanosecond, however the periods round.
   EXPECT_EQ(pacer.Due(70'086), seconds(1000));
   EXPECT_EQ(pacer.Due(700'860), seconds(10'000));
