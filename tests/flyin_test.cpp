@@ -167,6 +167,7 @@ TEST_F(FlyInTest, LetterTimeFromItsStart) {
     EXPECT_EQ(intro::LetterPos[3], cell);
     EXPECT_EQ(intro::TimePage(page, 85).frames, static_cast<std::uint32_t>(c.frames));
   }
+  intro::BuildOrbit();  // the tables as the run has them, for whatever runs next
 }
 
 TEST_F(FlyInTest, SpacesAndBlankLinesCostNoFrame) {
