@@ -296,6 +296,12 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
           GIF_ERROR &&
       EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map) != GIF_ERROR;
   if (map != nullptr) GifFreeMapObject(map);
+  // giflib keeps its own copy of a local table only to set up the compressor, and drops it
+  // without freeing when the next image has none: free it here, once it has done its work.
+  if (gif_->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif_->Image.ColorMap);
+    gif_->Image.ColorMap = nullptr;
+  }
   if (!described) Fail("frame", gif_->Error);
 
   std::vector<GifPixelType> line(static_cast<std::size_t>(rect.width));
