@@ -91,6 +91,15 @@ wait_exit() {
   rc=$?
 }
 
+# What a run that went wrong left behind.
+describe() {
+  local pid=$1 out=$2
+  if kill -0 "$pid" 2>/dev/null; then echo "   (still running)"; else echo "   (ended)"; fi
+  echo "   windows: $(xdotool search --name 'ZORVEX' 2>/dev/null | tr '\n' ' ')"
+  sed 's/^/   stdout: /' "$out"
+  sed 's/^/   stderr: /' "$out.err"
+}
+
 # A run ends well: exit code 0 and the credit line last on standard output.
 check_end() {
   local name=$1 rc=$2 out=$3
@@ -141,12 +150,15 @@ if wid=$(wait_window); then
 
   xdotool keydown --window "$wid" Escape
   wait_exit "$zpid"
+  # The server keeps the key down (it is not reset between clients): the next run would see it.
+  xdotool keyup Escape
   check_end "run 1 (Escape)" "$rc" "$work/run1"
   last_page=$(grep "^page " "$work/run1.err" | tail -1)
   [[ "$last_page" == "page 7 "* ]] || fail "run 1: the last page run was \"$last_page\", not page 7's"
   grep -q "^window: frames shown" "$work/run1.err" || fail "run 1: no frame stats"
 else
   fail "run 1: no window appeared"
+  describe "$zpid" "$work/run1"
 fi
 
 # ---- Run 2: a window manager closes the window politely ----------------------------------
@@ -160,11 +172,12 @@ zpid=$!
 pids+=($zpid)
 if wait_window >/dev/null; then
   sleep 0.5
-  wmctrl -c "ZORVEX BBS" || fail "run 2: wmctrl found no window to close"
+  wmctrl -c "ZORVEX BBS" || { fail "run 2: wmctrl found no window to close"; describe "$zpid" "$work/run2"; }
   wait_exit "$zpid"
   check_end "run 2 (window closed)" "$rc" "$work/run2"
 else
   fail "run 2: no window appeared"
+  describe "$zpid" "$work/run2"
 fi
 kill "$obpid" 2>/dev/null
 wait "$obpid" 2>/dev/null
@@ -181,6 +194,7 @@ if wait_window >/dev/null; then
   check_end "run 3 (SIGTERM)" "$rc" "$work/run3"
 else
   fail "run 3: no window appeared"
+  describe "$zpid" "$work/run3"
 fi
 
 if [ "$failures" -ne 0 ]; then
