@@ -1,5 +1,5 @@
 # A thin wrapper over CMake: `make run` builds and starts the intro, `make test` builds and
-# passes every test (a normal build and an ASan+UBSan build, then the PCX fuzzer).
+# passes every test (a normal build, the PCX fuzzer, then an ASan+UBSan build).
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
@@ -20,10 +20,10 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	scripts/fuzz-pcx
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVEX_SANITIZE=ON -DZORVEX_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
-	@if [ -x scripts/fuzz-pcx ]; then scripts/fuzz-pcx; fi
 
 bench: build
 	$(BUILD)/bench/zorvex_bench
