@@ -1,8 +1,11 @@
-// The frame conversion: DAC colours, the 4:3 row stretch, the renderer, numbered file names.
+// The frame conversion: the columns and rows of each scale and aspect, the renderer against the
+// rules and against the window, numbered file names.
 #include <gtest/gtest.h>
 
 #include <random>
 
+#include "platform/geometry.h"
+#include "platform/scaler.h"
 #include "tests/record/record_support.h"
 #include "tools/record/frame.h"
 #include "tools/record/png_writer.h"
@@ -11,86 +14,124 @@ namespace {
 
 using record::Aspect;
 
-TEST(DacComponent, MapsSixBitsOntoTheWholeByte) {
+// Which source column and row each frame column and row shows. Columns are solid copies,
+// `scale` of each. In 4:3 the rows are those of the whole-factor upscale (each source row
+// repeated `scale` times) resampled evenly to 6/5 of its height: an output row covers 5/6 of a
+// tall row, so it lies inside one (a copy) or across the edge of two, blended by how much of the
+// second it covers, in 256ths.
+TEST(FrameScaler, ColumnsAndRowsOfEachScaleAndAspect) {
   struct Case {
-    std::uint8_t six, eight;
+    int scale;
+    Aspect aspect;
+    int width, height;
   };
-  for (const Case& c :
-       std::vector<Case>{{0, 0}, {1, 4}, {31, 125}, {32, 130}, {62, 251}, {63, 255}}) {
-    EXPECT_EQ(record::DacComponent(c.six), c.eight) << "v=" << int{c.six};
-  }
-  for (int v = 1; v < 64; ++v) {
-    EXPECT_GT(record::DacComponent(static_cast<std::uint8_t>(v)),
-              record::DacComponent(static_cast<std::uint8_t>(v - 1)));
-  }
-}
-
-// Each output row is a copy or a blend of two neighbouring source rows, in order, and every
-// source row gets the same share of the output: none looks thicker than another.
-TEST(StretchRows, EveryRowACopyOrANeighbourBlendAndEverySourceRowTheSameHeight) {
-  for (int scale = 1; scale <= 6; ++scale) {
-    SCOPED_TRACE("scale " + std::to_string(scale));
-    const auto rows = record::StretchRows(scale);
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(240 * scale));
-    std::vector<int> share(200, 0);  // in fifths of an output row
-    int previous = 0;
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-      const record::RowSource& row = rows[j];
-      ASSERT_GE(row.first, previous) << "row " << j;
-      ASSERT_LT(row.second, 200) << "row " << j;
-      if (row.second_weight == 0) {
-        ASSERT_EQ(row.second, row.first) << "row " << j;
-      } else {
-        ASSERT_EQ(row.second, row.first + 1) << "row " << j;
-        ASSERT_LT(row.second_weight, record::kBlendTotal) << "row " << j;
-      }
-      share[static_cast<std::size_t>(row.first)] += record::kBlendTotal - row.second_weight;
-      share[static_cast<std::size_t>(row.second)] += row.second_weight;
-      previous = row.first;
+  const std::vector<Case> cases = {
+      {1, Aspect::kSquare, 320, 200}, {3, Aspect::kSquare, 960, 600}, {1, Aspect::k4x3, 320, 240},
+      {2, Aspect::k4x3, 640, 480},    {3, Aspect::k4x3, 960, 720},    {4, Aspect::k4x3, 1280, 960},
+      {5, Aspect::k4x3, 1600, 1200},  {6, Aspect::k4x3, 1920, 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scale " + std::to_string(c.scale) +
+                 (c.aspect == Aspect::kSquare ? " square" : " 4:3"));
+    record::FrameScaler scaler(c.scale, c.aspect);
+    ASSERT_EQ(scaler.width(), c.width);
+    ASSERT_EQ(scaler.height(), c.height);
+    const platform::Geometry& g = scaler.geometry();
+    ASSERT_EQ(g.picture, (platform::Rect{0, 0, c.width, c.height}));
+    ASSERT_EQ(g.columns.size(), static_cast<std::size_t>(c.width));
+    for (int x = 0; x < c.width; ++x) {
+      const platform::AxisSample s = g.columns[static_cast<std::size_t>(x)];
+      ASSERT_EQ(s.first, x / c.scale) << "column " << x;
+      ASSERT_EQ(s.weight, 0) << "column " << x;
     }
-    for (int y = 0; y < 200; ++y)
-      EXPECT_EQ(share[static_cast<std::size_t>(y)], 6 * scale) << "row " << y;
-    EXPECT_EQ(rows.front().second_weight, 0);
-    EXPECT_EQ(rows.back().first, 199);
-    EXPECT_EQ(rows.back().second_weight, 0);
+    ASSERT_EQ(g.rows.size(), static_cast<std::size_t>(c.height));
+    for (int j = 0; j < c.height; ++j) {
+      int first = j / c.scale;
+      int fifths = 0;  // of the output row, in the next source row
+      if (c.aspect == Aspect::k4x3) {
+        // In sixths of a tall row: output row j covers [5j, 5j + 5), tall row u [6u, 6u + 6).
+        const int start = 5 * j;
+        const int tall = start / 6;
+        const int edge = 6 * (tall + 1);
+        first = tall / c.scale;
+        if (start + 5 > edge && (tall + 1) / c.scale != first) fifths = start + 5 - edge;
+      }
+      const platform::AxisSample s = g.rows[static_cast<std::size_t>(j)];
+      ASSERT_EQ(s.first, first) << "row " << j;
+      ASSERT_EQ(s.weight, (fifths * platform::kBlendOne + 2) / 5) << "row " << j;
+    }
   }
 }
 
-TEST(StretchRows, ScaleFiveIsSixCopiesOfEachRow) {
-  const auto rows = record::StretchRows(5);
-  for (std::size_t j = 0; j < rows.size(); ++j) {
-    EXPECT_EQ(rows[j].first, static_cast<int>(j / 6));
-    EXPECT_EQ(rows[j].second_weight, 0);
-  }
-}
-
-// The renderer takes short cuts (rows made once, equal neighbours not blended); it must give
-// what the rules give for any frame and palette.
-TEST(FrameScaler, RendersWhatTheRulesSay) {
+// A frame with every colour and a busy picture, then changes to its pixels and to the DAC, and
+// the first frame again: each render gives what the rules give, whatever came before.
+TEST(FrameScaler, RendersWhatTheRulesSayFrameAfterFrame) {
   std::mt19937 random(7);
-  record_test::ShownFrame frame;
-  frame.pixels.resize(64000);
-  for (auto& p : frame.pixels) p = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 3);
-  for (auto& entry : frame.dac) {
+  record_test::ShownFrame first;
+  first.pixels.resize(64000);
+  for (auto& p : first.pixels) p = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 3);
+  for (auto& entry : first.dac) {
     for (auto& c : entry) c = static_cast<std::uint8_t>(random() % 64);
   }
-  const record::Palette palette = record::PaletteFromDac(frame.dac);
+  record_test::ShownFrame moved = first;
+  for (int i = 0; i < 40; ++i) moved.pixels[random() % 64000] = static_cast<std::uint8_t>(random());
+  record_test::ShownFrame recoloured = moved;
+  recoloured.dac[3] = {63, 0, 21};
+  const std::vector<const record_test::ShownFrame*> sequence = {&first, &moved, &recoloured,
+                                                                &first};
   struct Case {
     int scale;
     Aspect aspect;
   };
   for (const Case& c : std::vector<Case>{{1, Aspect::kSquare},
                                          {3, Aspect::kSquare},
-                                         {1, Aspect::kFourThree},
-                                         {2, Aspect::kFourThree},
-                                         {3, Aspect::kFourThree}}) {
-    SCOPED_TRACE("scale " + std::to_string(c.scale) +
-                 (c.aspect == Aspect::kSquare ? " square" : " 4:3"));
+                                         {1, Aspect::k4x3},
+                                         {2, Aspect::k4x3},
+                                         {3, Aspect::k4x3}}) {
     record::FrameScaler scaler(c.scale, c.aspect);
-    record_test::Picture actual{scaler.width(), scaler.height(),
-                                std::vector<std::uint8_t>(scaler.frame_bytes())};
-    scaler.Render(frame.pixels.data(), palette, actual.rgb.data());
-    EXPECT_TRUE(record_test::SamePicture(record_test::Expected(frame, c.scale, c.aspect), actual));
+    for (std::size_t f = 0; f < sequence.size(); ++f) {
+      SCOPED_TRACE("scale " + std::to_string(c.scale) +
+                   (c.aspect == Aspect::kSquare ? " square" : " 4:3") + ", frame " +
+                   std::to_string(f));
+      record_test::Picture actual{scaler.width(), scaler.height(),
+                                  std::vector<std::uint8_t>(scaler.frame_bytes())};
+      scaler.Render(sequence[f]->pixels.data(), sequence[f]->dac, actual.rgb.data());
+      EXPECT_TRUE(
+          record_test::SamePicture(record_test::Expected(*sequence[f], c.scale, c.aspect), actual));
+    }
+  }
+}
+
+// The recorder's frame is the window's picture: a window of exactly 320·scale x 240·scale
+// (the picture filling it, in a window's own channel order) shows the same pixels.
+TEST(FrameScaler, FourThreeFrameIsWhatTheWindowShows) {
+  const auto shown = record_test::CaptureIntro(90);
+  ASSERT_EQ(shown.size(), 90u);
+  const platform::PixelLayout window_layout{
+      .red_shift = 0, .green_shift = 8, .blue_shift = 16, .always = 0xFF000000u};
+  for (int scale = 1; scale <= 3; ++scale) {
+    const platform::Size size{320 * scale, 240 * scale};
+    std::vector<std::uint32_t> window(static_cast<std::size_t>(size.width) * size.height);
+    platform::Scaler window_scaler;
+    const platform::Geometry geometry = platform::ComputeGeometry(size, Aspect::k4x3);
+    ASSERT_EQ(geometry.picture, (platform::Rect{0, 0, size.width, size.height}));
+    window_scaler.SetTarget(window.data(), size.width * 4, geometry, window_layout);
+    record::FrameScaler scaler(scale, Aspect::k4x3);
+    std::uint32_t dac_changes = 0;
+    for (const std::size_t f : {std::size_t{0}, std::size_t{45}, std::size_t{89}}) {
+      SCOPED_TRACE("scale " + std::to_string(scale) + ", VGA frame " + std::to_string(f + 1));
+      window_scaler.Update(shown[f].pixels.data(), shown[f].dac, ++dac_changes);
+      record_test::Picture windowed{size.width, size.height, {}};
+      for (const std::uint32_t pixel : window) {
+        windowed.rgb.push_back(static_cast<std::uint8_t>(pixel >> window_layout.red_shift));
+        windowed.rgb.push_back(static_cast<std::uint8_t>(pixel >> window_layout.green_shift));
+        windowed.rgb.push_back(static_cast<std::uint8_t>(pixel >> window_layout.blue_shift));
+      }
+      record_test::Picture recorded{scaler.width(), scaler.height(),
+                                    std::vector<std::uint8_t>(scaler.frame_bytes())};
+      scaler.Render(shown[f].pixels.data(), shown[f].dac, recorded.rgb.data());
+      EXPECT_TRUE(record_test::SamePicture(windowed, recorded));
+    }
   }
 }
 

@@ -154,10 +154,10 @@ TEST_P(GifOutput, EveryStoredFrameIsTheFrameTheIntroShowed) {
 INSTANTIATE_TEST_SUITE_P(
     Recorder, GifOutput,
     ::testing::Values(
-        GifCase{"Default", {}, 301, 1, Aspect::kFourThree, 2},
+        GifCase{"Default", {}, 301, 1, Aspect::k4x3, 2},
         GifCase{"SquareScale2", {"--aspect", "square", "--scale", "2"}, 120, 2, Aspect::kSquare, 2},
-        GifCase{"FourThreeScale3", {"--scale", "3"}, 40, 3, Aspect::kFourThree, 2},
-        GifCase{"Fps70", {"--fps", "70"}, 150, 1, Aspect::kFourThree, 1}),
+        GifCase{"FourThreeScale3", {"--scale", "3"}, 40, 3, Aspect::k4x3, 2},
+        GifCase{"Fps70", {"--fps", "70"}, 150, 1, Aspect::k4x3, 1}),
     [](const auto& info) { return info.param.name; });
 
 // At the default rate a stored frame stands for two VGA frames (an odd last one is held for

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {"--scale", "2", "--aspect", "4:3"},
                               12,
                               2,
-                              Aspect::kFourThree}),
+                              Aspect::k4x3}),
     [](const auto& info) { return info.param.name; });
 
 TEST(RawOutput, FramesOfRgb24OnStandardOutput) {

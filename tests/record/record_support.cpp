@@ -11,8 +11,10 @@
 #include <sstream>
 
 #include "intro/driver.h"
+#include "platform/geometry.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
+#include "platform/scaler.h"
 
 namespace record_test {
 
@@ -77,26 +79,31 @@ std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
 
 Picture Expected(const ShownFrame& frame, int scale, record::Aspect aspect) {
   Picture picture;
-  picture.width = 320 * scale;
-  std::vector<record::RowSource> rows;
-  if (aspect == record::Aspect::kFourThree) {
-    rows = record::StretchRows(scale);
-  } else {
-    for (int j = 0; j < 200 * scale; ++j) rows.push_back({j / scale, j / scale, 0});
-  }
-  picture.height = static_cast<int>(rows.size());
-  auto colour = [&](int x, int y, int c) {
-    const int v = frame.dac[frame.pixels[static_cast<std::size_t>(320 * y + x)]][c];
-    return (v * 255 + 31) / 63;
+  picture.width = platform::kScreenWidth * scale;
+  picture.height = platform::AspectShape(aspect).height * scale;
+  const auto columns = platform::AxisSamples(platform::kScreenWidth, picture.width);
+  const auto rows = platform::AxisSamples(platform::kScreenHeight, picture.height);
+  auto colour = [&](int x, int y) {
+    const auto& entry = frame.dac[frame.pixels[static_cast<std::size_t>(320 * y + x)]];
+    return std::uint32_t{platform::DacTo8Bit(entry[0])} << 16 |
+           std::uint32_t{platform::DacTo8Bit(entry[1])} << 8 | platform::DacTo8Bit(entry[2]);
   };
-  for (const record::RowSource& row : rows) {
-    for (int x = 0; x < picture.width; ++x) {
-      for (int c = 0; c < 3; ++c) {
-        const int a = colour(x / scale, row.first, c);
-        const int b = colour(x / scale, row.second, c);
-        const int w = row.second_weight;
-        picture.rgb.push_back(static_cast<std::uint8_t>((a * (5 - w) + b * w + 2) / 5));
+  // A column blend first, then the row blend of two such, as the window does.
+  auto sample = [&](platform::AxisSample column, int y) {
+    const std::uint32_t a = colour(column.first, y);
+    return column.weight == 0
+               ? a
+               : platform::BlendPixels(a, colour(column.first + 1, y), column.weight);
+  };
+  for (const platform::AxisSample row : rows) {
+    for (const platform::AxisSample column : columns) {
+      std::uint32_t pixel = sample(column, row.first);
+      if (row.weight != 0) {
+        pixel = platform::BlendPixels(pixel, sample(column, row.first + 1), row.weight);
       }
+      picture.rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
+      picture.rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));
+      picture.rgb.push_back(static_cast<std::uint8_t>(pixel));
     }
   }
   return picture;

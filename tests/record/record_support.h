@@ -35,8 +35,9 @@ struct ShownFrame {
 // Frames 1..last of a fresh headless run with Escape held from `last` on.
 std::vector<ShownFrame> CaptureIntro(std::uint64_t last);
 
-// The RGB picture of a shown frame at a scale and aspect, made pixel by pixel from the rules
-// (6-bit to 8-bit, nearest widening, the rows StretchRows names), not by the recorder's renderer.
+// The RGB picture of a shown frame at a scale and aspect, made pixel by pixel from the window's
+// rules (platform::AxisSamples for the source column and row of each pixel and their blend
+// weights, DacTo8Bit for the colours, BlendPixels for the blends), not by any scaler.
 struct Picture {
   int width = 0;
   int height = 0;

@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make-backdrop: the intro ended before its first frame\n");
       return 1;
     }
-    record::FrameScaler scaler(
-        scale, aspect == "4:3" ? record::Aspect::kFourThree : record::Aspect::kSquare);
+    record::FrameScaler scaler(scale,
+                               aspect == "4:3" ? record::Aspect::k4x3 : record::Aspect::kSquare);
     std::vector<std::uint8_t> rgb(scaler.frame_bytes());
-    scaler.Render(shot.pixels.data(), record::PaletteFromDac(shot.dac), rgb.data());
+    scaler.Render(shot.pixels.data(), shot.dac, rgb.data());
     std::FILE* file = std::fopen(out.c_str(), "wb");
     if (file == nullptr) {
       std::fprintf(stderr, "make-backdrop: cannot write %s\n", out.c_str());

@@ -1,84 +1,31 @@
-// The frame conversion: DAC colours, nearest-neighbour widening and the row stretch.
+// The frame conversion: the window's scaler into a frame of its own, then unpacked to RGB24.
 #include "tools/record/frame.h"
 
-#include <cstring>
-
 namespace record {
+namespace {
 
-Palette PaletteFromDac(const platform::DacTable& dac) {
-  Palette palette{};
-  for (std::size_t i = 0; i < palette.size(); ++i) {
-    for (std::size_t c = 0; c < 3; ++c) {
-      palette[i][c] = DacComponent(static_cast<std::uint8_t>(dac[i][c] & 0x3F));
-    }
-  }
-  return palette;
-}
+// Where the scaler puts each 8-bit channel in its 32-bit pixels.
+constexpr platform::PixelLayout kLayout{.red_shift = 16, .green_shift = 8, .blue_shift = 0};
 
-std::vector<RowSource> StretchRows(int scale) {
-  // In units of 1/6 of a tall row: output row j covers [5j, 5j + 5), tall row u covers
-  // [6u, 6u + 6). Tall row u is source row u / scale.
-  const int out_rows = kSourceHeight * scale * 6 / kBlendTotal;
-  std::vector<RowSource> rows;
-  rows.reserve(static_cast<std::size_t>(out_rows));
-  for (int j = 0; j < out_rows; ++j) {
-    const int start = kBlendTotal * j;
-    const int end = start + kBlendTotal;
-    const int tall = start / 6;
-    const int edge = 6 * (tall + 1);
-    const int first = tall / scale;
-    if (end <= edge || (tall + 1) / scale == first) {
-      rows.push_back({first, first, 0});
-    } else {
-      rows.push_back({first, first + 1, end - edge});
-    }
-  }
-  return rows;
-}
+}  // namespace
 
 FrameScaler::FrameScaler(int scale, Aspect aspect)
-    : scale_(scale),
-      width_(kSourceWidth * scale),
-      height_(aspect == Aspect::kFourThree ? kSourceHeight * scale * 6 / kBlendTotal
-                                           : kSourceHeight * scale) {
-  if (aspect == Aspect::kFourThree) {
-    rows_ = StretchRows(scale);
-  } else {
-    for (int j = 0; j < height_; ++j) rows_.push_back({j / scale, j / scale, 0});
-  }
+    : size_(platform::DefaultWindowSize({}, aspect, scale)),
+      pixels_(static_cast<std::size_t>(size_.width) * size_.height) {
+  scaler_.SetTarget(pixels_.data(), size_.width * 4, platform::ComputeGeometry(size_, aspect),
+                    kLayout);
 }
 
-void FrameScaler::Render(const std::uint8_t* indexed, const Palette& palette, std::uint8_t* out) {
-  const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
-  const RowSource* made = nullptr;  // the row last written, when the next one is the same
-  const std::uint8_t* made_at = nullptr;
-  for (const RowSource& row : rows_) {
-    if (made != nullptr && made->first == row.first && made->second == row.second &&
-        made->second_weight == row.second_weight) {
-      std::memcpy(out, made_at, row_bytes);
-      out += row_bytes;
-      continue;
-    }
-    made = &row;
-    made_at = out;
-    const std::uint8_t* a = indexed + kSourceWidth * row.first;
-    const std::uint8_t* b = indexed + kSourceWidth * row.second;
-    const int wb = row.second_weight;
-    const int wa = kBlendTotal - wb;
-    for (int x = 0; x < kSourceWidth; ++x) {
-      Rgb colour = palette[a[x]];
-      if (wb != 0 && a[x] != b[x]) {
-        const Rgb& other = palette[b[x]];
-        for (std::size_t c = 0; c < 3; ++c) {
-          colour[c] = static_cast<std::uint8_t>((colour[c] * wa + other[c] * wb + kBlendTotal / 2) /
-                                                kBlendTotal);
-        }
-      }
-      for (int k = 0; k < scale_; ++k) {
-        std::memcpy(out, colour.data(), 3);
-        out += 3;
-      }
-    }
+void FrameScaler::Render(const std::uint8_t* indexed, const platform::DacTable& dac,
+                         std::uint8_t* out) {
+  // A new count each time: the scaler converts the DAC again and redraws everything only when
+  // a colour it shows has really changed.
+  scaler_.Update(indexed, dac, ++renders_);
+  for (const std::uint32_t pixel : pixels_) {
+    out[0] = static_cast<std::uint8_t>(pixel >> kLayout.red_shift);
+    out[1] = static_cast<std::uint8_t>(pixel >> kLayout.green_shift);
+    out[2] = static_cast<std::uint8_t>(pixel >> kLayout.blue_shift);
+    out += 3;
   }
 }
 

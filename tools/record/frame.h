@@ -1,65 +1,50 @@
-// What a modern screen shows of a mode-13h frame: the DAC's 6-bit colours made 8-bit, whole-factor
-// pixel scaling, and the 4:3 stretch of 200 rows to 240 that the VGA's tall pixels gave.
+// What a modern screen shows of a mode-13h frame: exactly what the window shows when it is a
+// whole multiple of the picture's shape, made by the window's own scaler (DAC colours, solid
+// pixel blocks, the 4:3 stretch of 200 rows to 240 with its blended rows), as packed RGB24.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/pc.h"
+#include "platform/scaler.h"
 
 namespace record {
 
-inline constexpr int kSourceWidth = 320;
-inline constexpr int kSourceHeight = 200;
 inline constexpr int kMaxScale = 16;
 
-// A 6-bit DAC component as an 8-bit one: 0 stays 0 and 63 becomes 255 (a shift would give 252).
-constexpr std::uint8_t DacComponent(std::uint8_t v) {
-  return static_cast<std::uint8_t>((v * 255 + 31) / 63);
-}
+// k4x3: 240 rows for every 200, as the monitor showed mode 13h; kSquare: one row a source row.
+using Aspect = platform::Aspect;
 
-using Rgb = std::array<std::uint8_t, 3>;
-using Palette = std::array<Rgb, 256>;
-Palette PaletteFromDac(const platform::DacTable& dac);
-
-enum class Aspect : std::uint8_t {
-  kSquare,     // one output row per source row (times the scale)
-  kFourThree,  // 240 rows for every 200, as the monitor showed mode 13h
-};
-
-// Where an output row comes from: one source row, or a blend of two neighbouring ones.
-// `second_weight` is out of kBlendTotal; 0 means a plain copy of `first`.
-inline constexpr int kBlendTotal = 5;
-struct RowSource {
-  int first;
-  int second;
-  int second_weight;
-};
-
-// The rows of the stretch: the source first made `scale` times taller (each row repeated), then
-// resampled evenly to 6/5 of that height. Each output row covers 5/6 of a tall row, so it lies
-// inside one tall row (a copy) or across the edge of two (a blend weighted by how much of each it
-// covers). Every source row thus gets the same height, 6·scale/5 rows, and none looks thicker.
-std::vector<RowSource> StretchRows(int scale);
-
-// Turns indexed frames into packed RGB24 rows at the asked scale and aspect.
+// Turns indexed frames into packed RGB24 rows at the asked scale and aspect. The frame is the
+// window of exactly 320·scale x 240·scale (200·scale square) with the picture filling it: each
+// column a solid copy of one source column, each row one source row or, in 4:3, a blend of two
+// neighbours where a source edge falls inside it. Those rows are the ones a whole-factor upscale
+// (every row repeated `scale` times) resampled evenly to 6/5 of its height gives, so every
+// source row gets the same height and none looks thicker than another.
 class FrameScaler {
  public:
   FrameScaler(int scale, Aspect aspect);
-  int width() const { return width_; }
-  int height() const { return height_; }
-  std::size_t frame_bytes() const { return static_cast<std::size_t>(width_) * height_ * 3; }
-  const std::vector<RowSource>& rows() const { return rows_; }
+  FrameScaler(const FrameScaler&) = delete;
+  FrameScaler& operator=(const FrameScaler&) = delete;
 
-  // `indexed` is 320 x 200 palette indices, top row first; `out` takes frame_bytes().
-  void Render(const std::uint8_t* indexed, const Palette& palette, std::uint8_t* out);
+  int width() const { return size_.width; }
+  int height() const { return size_.height; }
+  std::size_t frame_bytes() const { return static_cast<std::size_t>(width()) * height() * 3; }
+  // Which source column and row each frame column and row shows, and with what blend.
+  const platform::Geometry& geometry() const { return scaler_.geometry(); }
+
+  // `indexed` is 320 x 200 palette indices, top row first, shown through `dac` (6-bit
+  // entries); `out` takes frame_bytes(). Frames may come in any order: only what differs from
+  // the last one is scaled again.
+  void Render(const std::uint8_t* indexed, const platform::DacTable& dac, std::uint8_t* out);
 
  private:
-  int scale_;
-  int width_;
-  int height_;
-  std::vector<RowSource> rows_;
+  platform::Size size_;
+  std::vector<std::uint32_t> pixels_;  // the scaler's 32-bit frame, 0x00RRGGBB
+  platform::Scaler scaler_;
+  std::uint32_t renders_ = 0;
 };
 
 }  // namespace record

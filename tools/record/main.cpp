@@ -51,28 +51,18 @@ int main(int argc, char** argv) {
   record::Progress progress(last_frame * passes, isatty(STDERR_FILENO) != 0);
   try {
     if (passes == 2) {
-      record::Palette palette{};
       record::RunIntroFrames(last_frame, [&](std::uint64_t frame, const std::uint8_t* display,
                                              const platform::DacTable& dac) {
         if (stop_signal != 0) throw std::runtime_error("stopped by a signal; nothing kept");
-        palette = record::PaletteFromDac(dac);
-        output->Prepass(frame, display, palette);
+        output->Prepass(frame, display, dac);
         progress.Update(frame);
       });
     }
-    std::uint32_t dac_changes = 0;
-    record::Palette palette{};
-    bool have_palette = false;
     const std::uint64_t shown = record::RunIntroFrames(
         last_frame,
         [&](std::uint64_t frame, const std::uint8_t* display, const platform::DacTable& dac) {
           if (stop_signal != 0) throw std::runtime_error("stopped by a signal; nothing kept");
-          if (!have_palette || dac_changes != platform::DacChanges()) {
-            palette = record::PaletteFromDac(dac);
-            dac_changes = platform::DacChanges();
-            have_palette = true;
-          }
-          output->Frame(frame, display, palette);
+          output->Frame(frame, display, dac);
           progress.Update(last_frame * (passes - 1) + frame);
         });
     if (shown != last_frame) {

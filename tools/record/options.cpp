@@ -101,9 +101,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return result;
   }
   if (aspect_option->count() > 0) {
-    o.aspect = aspect == "square" ? Aspect::kSquare : Aspect::kFourThree;
+    o.aspect = aspect == "square" ? Aspect::kSquare : Aspect::k4x3;
   } else {
-    o.aspect = o.format == Format::kGif ? Aspect::kFourThree : Aspect::kSquare;
+    o.aspect = o.format == Format::kGif ? Aspect::k4x3 : Aspect::kSquare;
   }
   if (o.cycles == 0 && o.frames == 0 && o.escape_at == 0) o.cycles = 1;
   result.run = true;

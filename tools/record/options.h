@@ -21,7 +21,7 @@ struct RecordOptions {
   std::uint64_t frames = 0;     // 0 when not given
   std::uint64_t escape_at = 0;  // 0 when not given
   int scale = 1;
-  Aspect aspect = Aspect::kFourThree;
+  Aspect aspect = Aspect::k4x3;
   int fps = 35;  // GIF only: 35 keeps every second frame, 70 every frame
 };
 

@@ -35,14 +35,16 @@ class GifOutput : public FrameOutput {
 
   // The colours of every stored frame, gathered before writing, can make one global table:
   // most frames then need no table of their own, which is most of a small frame's bytes.
-  void Prepass(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
+  void Prepass(std::uint64_t frame, const std::uint8_t* display,
+               const platform::DacTable& dac) override {
     if (!Stored(frame)) return;
     if (!census_) census_ = std::make_unique<ColourCensus>(scaler_.width(), scaler_.height());
-    scaler_.Render(display, palette, rgb_.data());
+    scaler_.Render(display, dac, rgb_.data());
     census_->Add(rgb_.data());
   }
 
-  void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
+  void Frame(std::uint64_t frame, const std::uint8_t* display,
+             const platform::DacTable& dac) override {
     if (frames_ == 0) {
       if (census_) writer_->ShareColours(census_->Colours());
       census_.reset();
@@ -55,7 +57,7 @@ class GifOutput : public FrameOutput {
     const std::uint64_t step = Step();
     const std::uint64_t index = frame - 1;  // VGA frames before this one
     const auto delay = static_cast<int>(HundredthsAtFrame(index + step) - HundredthsAtFrame(index));
-    scaler_.Render(display, palette, rgb_.data());
+    scaler_.Render(display, dac, rgb_.data());
     writer_->AddFrame(rgb_.data(), delay);
   }
 
@@ -104,8 +106,9 @@ class PngOutput : public FrameOutput {
     return true;
   }
 
-  void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) override {
-    scaler_.Render(display, palette, rgb_.data());
+  void Frame(std::uint64_t frame, const std::uint8_t* display,
+             const platform::DacTable& dac) override {
+    scaler_.Render(display, dac, rgb_.data());
     PendingFile file;
     std::string error;
     const std::string name = FrameFileName(options_.out, frame);
@@ -136,8 +139,8 @@ class RawOutput : public FrameOutput {
   }
 
   void Frame(std::uint64_t /*frame*/, const std::uint8_t* display,
-             const Palette& palette) override {
-    scaler_.Render(display, palette, rgb_.data());
+             const platform::DacTable& dac) override {
+    scaler_.Render(display, dac, rgb_.data());
     if (std::fwrite(rgb_.data(), 1, rgb_.size(), stdout) != rgb_.size()) {
       throw std::runtime_error("standard output could not be written");
     }

@@ -31,11 +31,13 @@ std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink);
 class FrameOutput {
  public:
   virtual ~FrameOutput() = default;
-  virtual void Frame(std::uint64_t frame, const std::uint8_t* display, const Palette& palette) = 0;
+  // `display` is shown through `dac`, the DAC's 6-bit entries as they were at the frame.
+  virtual void Frame(std::uint64_t frame, const std::uint8_t* display,
+                     const platform::DacTable& dac) = 0;
   // An output may look at every frame once before the real run (the GIF gathers its colours).
   virtual bool WantsPrepass() const { return false; }
   virtual void Prepass(std::uint64_t /*frame*/, const std::uint8_t* /*display*/,
-                       const Palette& /*palette*/) {}
+                       const platform::DacTable& /*dac*/) {}
   // Completes the output (a file is renamed into place only here). Throws std::runtime_error.
   virtual void Finish() = 0;
   // A line about the result for the user, or empty.
