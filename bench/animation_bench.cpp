@@ -8,9 +8,8 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/surfaces.h"
-#include "gfx/video.h"
-#include "intro/driver.h"
 #include "intro/flyin.h"
+#include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
 #include "pcx/pcx.h"
@@ -29,13 +28,8 @@ struct Scene {
   std::vector<std::uint8_t> under_sprite = std::vector<std::uint8_t>(4096);
 
   Scene() {
-    platform::MachineConfig config;
-    config.echo_output = false;
-    intro::LoadProgram();
-    platform::Boot(config, host);
-    gfx::VgaInit();
+    intro::BootHeadlessDrawingOffScreen(host);
     intro::BuildOrbit();
-    gfx::SetTarget(gfx::kTargetVirtual);
     const auto logo = pcx::LogoImage();
     pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
     pcx::ShowPcx();

@@ -5,24 +5,15 @@
 #include <vector>
 
 #include "gfx/surfaces.h"
-#include "gfx/video.h"
-#include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "platform/headless_host.h"
-#include "platform/pc.h"
 
 namespace {
 
 struct Machine {
   platform::HeadlessHost host;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(gfx::kFrameBytes, 7);
-  Machine() {
-    platform::MachineConfig config;
-    config.echo_output = false;
-    intro::LoadProgram();
-    platform::Boot(config, host);
-    gfx::VgaInit();
-    gfx::SetTarget(gfx::kTargetVirtual);
-  }
+  Machine() { intro::BootHeadlessDrawingOffScreen(host); }
 };
 
 void BM_Memcpy64000(benchmark::State& state) {

@@ -1,9 +1,7 @@
 // Decoding the logo with ShowPcx into the off-screen frame, as the intro does once at start-up.
 #include <benchmark/benchmark.h>
 
-#include "gfx/surfaces.h"
-#include "gfx/video.h"
-#include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "pcx/pcx.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
@@ -12,12 +10,7 @@ namespace {
 
 void BM_ShowPcxLogo(benchmark::State& state) {
   platform::HeadlessHost host;
-  platform::MachineConfig config;
-  config.echo_output = false;
-  intro::LoadProgram();
-  platform::Boot(config, host);
-  gfx::VgaInit();
-  gfx::SetTarget(gfx::kTargetVirtual);
+  intro::BootHeadlessDrawingOffScreen(host);
   const auto logo = pcx::LogoImage();
   std::uint64_t decodes = 0;
   for (auto _ : state) {

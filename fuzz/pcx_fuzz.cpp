@@ -4,11 +4,9 @@
 #include <cstdint>
 
 #include "gfx/surfaces.h"
-#include "gfx/video.h"
-#include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "pcx/pcx.h"
 #include "platform/headless_host.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -16,12 +14,7 @@ namespace {
 // same surface, as repeated ShowPcx calls would.
 bool StartMachine() {
   static platform::HeadlessHost host;
-  platform::MachineConfig config;
-  config.echo_output = false;
-  intro::LoadProgram();
-  platform::Boot(config, host);
-  gfx::VgaInit();
-  gfx::SetTarget(gfx::kTargetVirtual);
+  intro::BootHeadlessDrawingOffScreen(host);
   return true;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
 
@@ -14,11 +14,7 @@ namespace testing_support {
 
 class MachineTest : public ::testing::Test {
  protected:
-  void Boot(platform::MachineConfig config = {}) {
-    config.echo_output = false;
-    intro::LoadProgram();
-    platform::Boot(config, host);
-  }
+  void Boot(platform::MachineConfig config = {}) { intro::BootHeadless(host, config); }
   void SetUp() override { Boot(); }
 
   // The log entries described as text, from a given index on.

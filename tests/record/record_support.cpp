@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "platform/geometry.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
@@ -61,7 +62,6 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_
 
 std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
   std::vector<ShownFrame> frames;
-  intro::LoadProgram();
   platform::HeadlessHost host;
   host.HoldEscapeFrom(last);
   host.SetFrameSink([&](std::uint64_t) {
@@ -70,9 +70,7 @@ std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
     frame.dac = platform::Dac();
     frames.push_back(std::move(frame));
   });
-  platform::MachineConfig config;
-  config.echo_output = false;
-  platform::Boot(config, host);
+  intro::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return frames;
 }

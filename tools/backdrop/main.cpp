@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "tools/record/frame.h"
@@ -31,10 +32,7 @@ Shot FirstFrame() {
     shot.dac = platform::Dac();
     platform::Exit(0);
   });
-  platform::MachineConfig config;
-  config.echo_output = false;
-  intro::LoadProgram();
-  platform::Boot(config, host);
+  intro::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return shot;
 }

@@ -9,6 +9,7 @@
 
 #include "intro/driver.h"
 #include "intro/flyin.h"
+#include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
 #include "platform/headless_host.h"
@@ -185,14 +186,11 @@ std::uint64_t LastFrame(const RecordOptions& options) {
 }
 
 std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink) {
-  intro::LoadProgram();
   platform::HeadlessHost host;
   host.HoldEscapeFrom(last_frame);
   host.SetFrameSink(
       [&](std::uint64_t frame) { sink(frame, platform::DisplayMemory(), platform::Dac()); });
-  platform::MachineConfig config;
-  config.echo_output = false;
-  platform::Boot(config, host);
+  intro::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return host.frames();
 }
