@@ -36,6 +36,7 @@ struct Window {
 // compared), the palette, then `trailer` bytes that a decoder must not take for the palette.
 Bytes File(Window w, const Bytes& data, const Bytes& trailer = {}) {
   Bytes f(kHeader, 0);
+  f.reserve(kHeader + data.size() + 769 + trailer.size());
   f[0] = 0x0A;
   f[1] = 5;
   f[2] = 1;

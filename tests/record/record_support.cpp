@@ -50,8 +50,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_
   const std::string out = stdout_file.empty() ? (scratch / "stdout").string() : stdout_file;
   const std::string err = (scratch / "stderr").string();
   std::string command = Quote(ZORVEX_RECORD);
-  for (const std::string& arg : args) command += " " + Quote(arg);
-  command += " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null";
+  for (const std::string& arg : args) command.append(" ").append(Quote(arg));
+  command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err)).append(" </dev/null");
   ToolRun run;
   run.exit_code = Shell(command);
   if (stdout_file.empty()) run.out = ReadFile(out);
