@@ -73,14 +73,23 @@ void DrawChar(std::int16_t x, std::int16_t y, std::uint8_t colour, std::uint8_t 
       }
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
-std::uint8_t ReverseBits(std::uint8_t b) { return BitReverseTable[b]; }
+std::uint8_t ReverseBits(std::uint8_t b) {
+  return BitReverseTable[b];
+}
 
-const FontState& Font() { return font; }
-void SetFont(const FontState& state) { font = state; }
-void ResetFont() { font = FontState{}; }
+const FontState& Font() {
+  return font;
+}
+void SetFont(const FontState& state) {
+  font = state;
+}
+void ResetFont() {
+  font = FontState{};
+}
 
 }  // namespace gfx

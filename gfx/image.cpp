@@ -18,7 +18,9 @@ void WriteWord(std::uint8_t* p, std::uint16_t v) {
 }
 
 // Rows above row 0 or below row 199 are skipped; the others are copied at their places.
-bool RowOnScreen(int y) { return y >= 0 && y < kScreenHeight; }
+bool RowOnScreen(int y) {
+  return y >= 0 && y < kScreenHeight;
+}
 
 }  // namespace
 
@@ -32,8 +34,7 @@ void GetImage(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2
   for (int r = 0; r < height; ++r) {
     const int y = y1 + r;
     if (!RowOnScreen(y)) continue;
-    detail::CopyBlock(target + x1 + kScreenWidth * y, block + kImageHeaderBytes + r * width,
-                      width);
+    detail::CopyBlock(target + x1 + kScreenWidth * y, block + kImageHeaderBytes + r * width, width);
   }
 }
 

@@ -107,13 +107,27 @@ void MoveBytes(const void* source, void* destination, std::uint16_t count) {
                     static_cast<std::uint8_t*>(destination), count);
 }
 
-std::uint8_t* DrawTarget() { return State().draw_target; }
-bool TargetIsVirtual() { return State().target_is_virtual == 1; }
-std::uint8_t* VirtualScreen() { return State().virtual_frame; }
-std::uint16_t ClipMaxX() { return State().clip_max_x; }
-std::uint16_t ClipMaxY() { return State().clip_max_y; }
-std::uint8_t CpuClass() { return State().cpu_class; }
+std::uint8_t* DrawTarget() {
+  return State().draw_target;
+}
+bool TargetIsVirtual() {
+  return State().target_is_virtual == 1;
+}
+std::uint8_t* VirtualScreen() {
+  return State().virtual_frame;
+}
+std::uint16_t ClipMaxX() {
+  return State().clip_max_x;
+}
+std::uint16_t ClipMaxY() {
+  return State().clip_max_y;
+}
+std::uint8_t CpuClass() {
+  return State().cpu_class;
+}
 
-void ResetLibrary() { State() = detail::LibraryState{}; }
+void ResetLibrary() {
+  State() = detail::LibraryState{};
+}
 
 }  // namespace gfx

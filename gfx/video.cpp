@@ -79,7 +79,9 @@ void VgaDone() {
 
 void LibraryStartup() {}
 
-std::uint8_t SavedVideoMode() { return saved_video_mode; }
+std::uint8_t SavedVideoMode() {
+  return saved_video_mode;
+}
 
 void ResetVideo() {
   cpu_class_cache = kCpuNotProbed;

@@ -14,8 +14,12 @@ platform::InterruptHandler saved_keyboard_vector = nullptr;
 
 }  // namespace
 
-std::uint8_t LastScanCode() { return last_scan_code; }
-platform::InterruptHandler SavedKeyboardVector() { return saved_keyboard_vector; }
+std::uint8_t LastScanCode() {
+  return last_scan_code;
+}
+platform::InterruptHandler SavedKeyboardVector() {
+  return saved_keyboard_vector;
+}
 
 void KeyboardHandler() {
   last_scan_code = platform::PortIn(platform::kPortKeyboardData);

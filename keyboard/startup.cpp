@@ -22,7 +22,8 @@ bool EnhancedKeyboard() {
   platform::Interrupt(platform::kIntBiosKeyboard, second);
   // A BIOS with the extended service answers with the same shift-state byte.
   if (second.al() != flags) return false;
-  return (platform::BiosDataByte(platform::kBdaKeyboardStatus) & platform::kBdaEnhancedKeyboard) != 0;
+  return (platform::BiosDataByte(platform::kBdaKeyboardStatus) & platform::kBdaEnhancedKeyboard) !=
+         0;
 }
 
 void KeyboardStartup() {

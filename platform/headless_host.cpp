@@ -69,8 +69,9 @@ void HeadlessHost::FrameWritten() {
     // An absolute schedule from the first frame: late frames do not push it back.
     const auto now = std::chrono::steady_clock::now();
     if (frames_ == 1) start_ = now;
-    const auto due = start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                  std::chrono::duration<double>(static_cast<double>(frames_) / pace_hz_));
+    const auto due =
+        start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(static_cast<double>(frames_) / pace_hz_));
     if (due > now) std::this_thread::sleep_until(due);
   }
 }

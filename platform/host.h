@@ -31,12 +31,12 @@ struct HostSettings {
   Kind host = Kind::kWindow;
   bool host_chosen = false;  // ZORVEX_HOST given explicitly
   MachineConfig machine{};
-  std::string keys;           // scripted keys for the headless host: "FRAME:HEX[ HEX...],..."
-  double pace_hz = -1;        // frames a second; 0 unpaced; < 0 the host's default
-  bool stats = false;         // report frame statistics on standard error at the end
-  int scale = 0;              // window scale; 0 the largest 4:3 size that fits
-  bool square_pixels = false; // aspect: 4:3 by default, square pixels (16:10) on request
-  std::string present;        // window presentation path: "", "surface" or "renderer"
+  std::string keys;            // scripted keys for the headless host: "FRAME:HEX[ HEX...],..."
+  double pace_hz = -1;         // frames a second; 0 unpaced; < 0 the host's default
+  bool stats = false;          // report frame statistics on standard error at the end
+  int scale = 0;               // window scale; 0 the largest 4:3 size that fits
+  bool square_pixels = false;  // aspect: 4:3 by default, square pixels (16:10) on request
+  std::string present;         // window presentation path: "", "surface" or "renderer"
   bool vsync = false;
 };
 

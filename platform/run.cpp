@@ -28,7 +28,8 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
       std::fprintf(stderr, "zorvex: ZORVEX_KEYS: %s\n", error.c_str());
       return 2;
     }
-    host = std::make_unique<HeadlessHost>(std::move(keys), settings.pace_hz > 0 ? settings.pace_hz : 0);
+    host = std::make_unique<HeadlessHost>(std::move(keys),
+                                          settings.pace_hz > 0 ? settings.pace_hz : 0);
   }
   Boot(settings.machine, *host);
   return RunProgram(main_procedure);

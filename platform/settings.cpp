@@ -34,7 +34,9 @@ bool ParseFlag(const std::string& text, bool& value) {
 
 }  // namespace
 
-SettingsResult ReadSettings() { return ReadSettings(FromEnvironment); }
+SettingsResult ReadSettings() {
+  return ReadSettings(FromEnvironment);
+}
 
 SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* name)) {
   SettingsResult result;
