@@ -25,7 +25,6 @@ struct Machine {
   DacTable dac{};
   std::uint8_t dac_index = 0;
   std::uint8_t dac_component = 0;  // 0 red, 1 green, 2 blue
-  std::uint32_t dac_changes = 0;
 
   std::uint8_t mode = kModeText80x25;
   bool mode_no_clear = false;
@@ -110,7 +109,6 @@ void VideoBios(Registers& r) {
           auto& entry = m.dac[(r.bx + i) & 0xFF];
           for (int c = 0; c < 3; ++c) entry[c] = r.far_data[3 * i + c] & 0x3F;
         }
-        ++m.dac_changes;
       }
       break;
     case kVideoCharGen:
@@ -228,7 +226,6 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     case kPortDacData:
       // The DAC keeps six bits of each component; after blue the index moves on.
       m.dac[m.dac_index][m.dac_component] = value & 0x3F;
-      ++m.dac_changes;
       if (++m.dac_component == 3) {
         m.dac_component = 0;
         ++m.dac_index;
@@ -273,9 +270,6 @@ std::uint8_t* DisplayMemory() {
 }
 const DacTable& Dac() {
   return M().dac;
-}
-std::uint32_t DacChanges() {
-  return M().dac_changes;
 }
 std::uint8_t VideoMode() {
   return M().mode;

@@ -123,9 +123,8 @@ void Interrupt(std::uint8_t number, Registers& regs);
 // ---- Display memory, DAC and mode, as the host sees them ---------------------------------
 std::uint8_t* DisplayMemory();
 using DacTable = std::array<std::array<std::uint8_t, 3>, 256>;
-const DacTable& Dac();       // 6-bit components
-std::uint32_t DacChanges();  // bumped on every change of an entry
-std::uint8_t VideoMode();    // without the no-clear bit
+const DacTable& Dac();     // 6-bit components
+std::uint8_t VideoMode();  // without the no-clear bit
 std::uint8_t BiosDataByte(std::uint16_t offset);
 void SetBiosDataByte(std::uint16_t offset, std::uint8_t value);
 

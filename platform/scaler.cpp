@@ -75,18 +75,16 @@ void Scaler::ClearWindow() {
   }
 }
 
-const std::vector<Rect>& Scaler::Update(const std::uint8_t* display, const DacTable& dac,
-                                        std::uint32_t dac_changes) {
+const std::vector<Rect>& Scaler::Update(const std::uint8_t* display, const DacTable& dac) {
   rects_.clear();
   const Rect& picture = geometry_.picture;
   if (pixels_ == nullptr || picture.width <= 0 || picture.height <= 0) return rects_;
-  if (!have_palette_ || dac_changes != dac_changes_) {
-    const auto before = palette_;
-    BuildPalette(dac);
+  if (!have_palette_ || dac != dac_) {
     // A changed DAC entry may recolour pixels anywhere.
-    if (!have_palette_ || before != palette_) full_ = true;
+    BuildPalette(dac);
+    dac_ = dac;
     have_palette_ = true;
-    dac_changes_ = dac_changes;
+    full_ = true;
   }
 
   // Which source rows changed, and between which columns.

@@ -36,9 +36,9 @@ class Scaler {
   void Invalidate() { full_ = true; }
 
   // Brings the window pixels up to date with display memory and the DAC; gives the window
-  // rectangles it wrote (empty when nothing changed).
-  const std::vector<Rect>& Update(const std::uint8_t* display, const DacTable& dac,
-                                  std::uint32_t dac_changes);
+  // rectangles it wrote (empty when nothing changed). A DAC that differs from the last one
+  // shown recolours everything.
+  const std::vector<Rect>& Update(const std::uint8_t* display, const DacTable& dac);
 
   const Geometry& geometry() const { return geometry_; }
 
@@ -57,7 +57,7 @@ class Scaler {
   PixelLayout layout_;
   bool full_ = true;
   bool have_palette_ = false;
-  std::uint32_t dac_changes_ = 0;
+  DacTable dac_{};  // the DAC the palette was built from
   std::array<std::uint32_t, 256> palette_{};
   std::array<std::uint8_t, kDisplayBytes> shown_{};
   std::array<Span, kScreenHeight> changed_{};

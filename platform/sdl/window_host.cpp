@@ -222,7 +222,7 @@ class WindowHost : public Host {
 
   void Present() {
     if (window_ == nullptr) return;
-    const std::vector<Rect>& rects = scaler_.Update(DisplayMemory(), Dac(), DacChanges());
+    const std::vector<Rect>& rects = scaler_.Update(DisplayMemory(), Dac());
     if (use_renderer_) {
       if (texture_ == nullptr) return;
       const Rect& p = geometry_.picture;

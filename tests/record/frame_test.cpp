@@ -117,10 +117,9 @@ TEST(FrameScaler, FourThreeFrameIsWhatTheWindowShows) {
     ASSERT_EQ(geometry.picture, (platform::Rect{0, 0, size.width, size.height}));
     window_scaler.SetTarget(window.data(), size.width * 4, geometry, window_layout);
     record::FrameScaler scaler(scale, Aspect::k4x3);
-    std::uint32_t dac_changes = 0;
     for (const std::size_t f : {std::size_t{0}, std::size_t{45}, std::size_t{89}}) {
       SCOPED_TRACE("scale " + std::to_string(scale) + ", VGA frame " + std::to_string(f + 1));
-      window_scaler.Update(shown[f].pixels.data(), shown[f].dac, ++dac_changes);
+      window_scaler.Update(shown[f].pixels.data(), shown[f].dac);
       record_test::Picture windowed{size.width, size.height, {}};
       for (const std::uint32_t pixel : window) {
         windowed.rgb.push_back(static_cast<std::uint8_t>(pixel >> window_layout.red_shift));

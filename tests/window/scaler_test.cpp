@@ -27,9 +27,8 @@ class ScalerTest : public testing::Test {
   }
   void SetDac(int index, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     dac[static_cast<std::size_t>(index)] = {r, g, b};
-    ++dac_changes;
   }
-  const std::vector<Rect>& Update() { return scaler.Update(display.data(), dac, dac_changes); }
+  const std::vector<Rect>& Update() { return scaler.Update(display.data(), dac); }
   void Poke(int x, int y, std::uint8_t colour) {
     display[static_cast<std::size_t>(y * 320 + x)] = colour;
   }
@@ -38,7 +37,6 @@ class ScalerTest : public testing::Test {
   std::vector<std::uint32_t> pixels;
   std::vector<std::uint8_t> display = std::vector<std::uint8_t>(kDisplayBytes, 0);
   DacTable dac{};
-  std::uint32_t dac_changes = 0;
   Scaler scaler;
 };
 

@@ -18,9 +18,7 @@ FrameScaler::FrameScaler(int scale, Aspect aspect)
 
 void FrameScaler::Render(const std::uint8_t* indexed, const platform::DacTable& dac,
                          std::uint8_t* out) {
-  // A new count each time: the scaler converts the DAC again and redraws everything only when
-  // a colour it shows has really changed.
-  scaler_.Update(indexed, dac, ++renders_);
+  scaler_.Update(indexed, dac);
   for (const std::uint32_t pixel : pixels_) {
     out[0] = static_cast<std::uint8_t>(pixel >> kLayout.red_shift);
     out[1] = static_cast<std::uint8_t>(pixel >> kLayout.green_shift);

@@ -44,7 +44,6 @@ class FrameScaler {
   platform::Size size_;
   std::vector<std::uint32_t> pixels_;  // the scaler's 32-bit frame, 0x00RRGGBB
   platform::Scaler scaler_;
-  std::uint32_t renders_ = 0;
 };
 
 }  // namespace record
