@@ -199,6 +199,17 @@ void Normal(const Mask& from, int x, int y, bool inside, int& nx, int& ny) {
   }
 }
 
+// Six ramps of sixteen entries from `first` on, each from its hue down towards black.
+void FillRamps(std::array<Rgb, 256>& p, int first, const std::array<Rgb, 6>& hues) {
+  for (int ramp = 0; ramp < 6; ++ramp) {
+    for (int i = 0; i < 16; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        p[first + ramp * 16 + i][c] = static_cast<std::uint8_t>(hues[ramp][c] * (16 - i) / 16);
+      }
+    }
+  }
+}
+
 std::array<Rgb, 256> MakePalette(const std::array<Rgb, 16>& sixteen) {
   std::array<Rgb, 256> p{};
   for (int i = 0; i < 16; ++i) p[i] = sixteen[i];
@@ -214,13 +225,7 @@ std::array<Rgb, 256> MakePalette(const std::array<Rgb, 16>& sixteen) {
                                          {32, 208, 224},
                                          {200, 64, 232},
                                          {224, 144, 96}}};
-  for (int ramp = 0; ramp < 6; ++ramp) {
-    for (int i = 0; i < 16; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        p[32 + ramp * 16 + i][c] = static_cast<std::uint8_t>(kHues[ramp][c] * (16 - i) / 16);
-      }
-    }
-  }
+  FillRamps(p, 32, kHues);
   // 128..145: pale blue down to pure blue, through 141 (67, 67, 255), the glyphs' top row.
   for (int i = 0; i <= 13; ++i) {
     const auto v = static_cast<std::uint8_t>(67 + (13 - i) * 176 / 13);
@@ -241,13 +246,7 @@ std::array<Rgb, 256> MakePalette(const std::array<Rgb, 16>& sixteen) {
                                          {160, 200, 255},
                                          {255, 120, 0},
                                          {120, 255, 0}}};
-  for (int ramp = 0; ramp < 6; ++ramp) {
-    for (int i = 0; i < 16; ++i) {
-      for (int c = 0; c < 3; ++c) {
-        p[160 + ramp * 16 + i][c] = static_cast<std::uint8_t>(kMore[ramp][c] * (16 - i) / 16);
-      }
-    }
-  }
+  FillRamps(p, 160, kMore);
   return p;
 }
 
