@@ -8,12 +8,12 @@
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/surfaces.h"
+#include "host/headless_host.h"
 #include "intro/flyin.h"
 #include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
 #include "pcx/pcx.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr std::size_t kFrame = 64000;
 
 // The scene as the driver prepares it before the page cycle.
 struct Scene {
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   std::vector<std::uint8_t> backdrop = std::vector<std::uint8_t>(kFrame);
   std::vector<std::uint8_t> work_frame = std::vector<std::uint8_t>(kFrame);
   std::vector<std::uint8_t> under_sprite = std::vector<std::uint8_t>(4096);

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "gfx/surfaces.h"
+#include "host/headless_host.h"
 #include "intro/headless_machine.h"
-#include "platform/headless_host.h"
 
 namespace {
 
 struct Machine {
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(gfx::kFrameBytes, 7);
   Machine() { intro::BootHeadlessDrawingOffScreen(host); }
 };

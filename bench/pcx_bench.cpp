@@ -1,15 +1,15 @@
 // Decoding the logo with ShowPcx into the off-screen frame, as the intro does once at start-up.
 #include <benchmark/benchmark.h>
 
+#include "host/headless_host.h"
 #include "intro/headless_machine.h"
 #include "pcx/pcx.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace {
 
 void BM_ShowPcxLogo(benchmark::State& state) {
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   intro::BootHeadlessDrawingOffScreen(host);
   const auto logo = pcx::LogoImage();
   std::uint64_t decodes = 0;

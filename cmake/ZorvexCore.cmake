@@ -10,7 +10,7 @@ function(zorvex_core_sources root out)
     DEPENDS ${root}/pcx/logo.pcx ${root}/cmake/EmbedFile.cmake
     COMMENT "Embedding pcx/logo.pcx")
   file(GLOB sources CONFIGURE_DEPENDS
-    ${root}/platform/*.cpp ${root}/gfx/*.cpp ${root}/keyboard/*.cpp ${root}/pcx/*.cpp
+    ${root}/platform/*.cpp ${root}/host/*.cpp ${root}/gfx/*.cpp ${root}/keyboard/*.cpp ${root}/pcx/*.cpp
     ${root}/intro/*.cpp)
   list(REMOVE_ITEM sources ${root}/intro/main.cpp)
   set(${out} ${sources} ${logo} PARENT_SCOPE)

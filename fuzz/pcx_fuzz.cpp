@@ -4,16 +4,16 @@
 #include <cstdint>
 
 #include "gfx/surfaces.h"
+#include "host/headless_host.h"
 #include "intro/headless_machine.h"
 #include "pcx/pcx.h"
-#include "platform/headless_host.h"
 
 namespace {
 
 // The machine is booted and the library started once; every input then decodes into the
 // same surface, as repeated ShowPcx calls would.
 bool StartMachine() {
-  static platform::HeadlessHost host;
+  static host::HeadlessHost host;
   intro::BootHeadlessDrawingOffScreen(host);
   return true;
 }

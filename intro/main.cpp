@@ -1,15 +1,15 @@
 // The intro's executable: the program on the host that the settings choose.
 #include <cstdio>
 
+#include "host/host.h"
+#include "host/run.h"
+#include "host/window_host.h"
 #include "intro/driver.h"
-#include "platform/host.h"
-#include "platform/run.h"
-#include "platform/window_host.h"
 
 int main() {
   intro::LoadProgram();
-  const int code = platform::RunHosted(intro::RunIntro, platform::MakeWindowHost);
-  const auto settings = platform::ReadSettings();
+  const int code = host::RunHosted(intro::RunIntro, host::MakeWindowHost);
+  const auto settings = host::ReadSettings();
   if (settings.error.empty() && settings.settings.stats) {
     const auto& pages = intro::PageFrames();
     for (std::size_t i = 0; i < pages.size(); ++i) {

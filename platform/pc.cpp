@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "platform/host.h"
+#include "host/host.h"
 #include "platform/rom_font.h"
 
 namespace platform {
@@ -19,7 +19,7 @@ constexpr std::uint32_t kParagraph = 16;  // heap blocks are whole paragraphs, a
 
 struct Machine {
   MachineConfig config{};
-  Host* host = nullptr;
+  host::Host* host = nullptr;
 
   std::array<std::uint8_t, kDisplayBytes> display{};
   DacTable dac{};
@@ -176,7 +176,7 @@ void Dos(Registers& r) {
 
 }  // namespace
 
-void Boot(const MachineConfig& config, Host& host) {
+void Boot(const MachineConfig& config, host::Host& host) {
   Machine& m = M();
   m = Machine{};
   m.config = config;
@@ -194,7 +194,7 @@ const MachineConfig& Config() {
   return M().config;
 }
 
-Host& CurrentHost() {
+host::Host& CurrentHost() {
   return *M().host;
 }
 

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <vector>
 
-namespace platform {
-
+namespace host {
 class Host;
+}
+
+namespace platform {
 
 // ---- I/O ports ---------------------------------------------------------------------------
 inline constexpr std::uint16_t kPortPicCommand = 0x20;     // 8259 interrupt controller
@@ -111,9 +113,9 @@ struct MachineConfig {
 };
 
 // Power on: every part of the machine as new, the log empty, the host attached.
-void Boot(const MachineConfig& config, Host& host);
+void Boot(const MachineConfig& config, host::Host& host);
 const MachineConfig& Config();
-Host& CurrentHost();
+host::Host& CurrentHost();
 
 // ---- Ports and interrupts ----------------------------------------------------------------
 std::uint8_t PortIn(std::uint16_t port);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "intro/driver.h"
 #include "keyboard/keyboard.h"
-#include "platform/host.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
 
@@ -154,7 +154,7 @@ TEST_F(KeyboardTest, EnhancedKeyboardProbe) {
 }
 
 // A host that notes every call the machine makes of it.
-class SpyHost : public platform::Host {
+class SpyHost : public host::Host {
  public:
   bool HasDisplay() override {
     ++calls;

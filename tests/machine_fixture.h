@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "host/headless_host.h"
 #include "intro/headless_machine.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
 
 namespace testing_support {
@@ -25,7 +25,7 @@ class MachineTest : public ::testing::Test {
     return lines;
   }
 
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
 };
 
 }  // namespace testing_support

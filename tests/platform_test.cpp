@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_host.h"
-#include "platform/host.h"
+#include "host/headless_host.h"
+#include "host/host.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
 
@@ -201,9 +201,9 @@ TEST(KeyScript, ParsesFramesAndBytes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::vector<platform::ScriptedKey> keys;
+    std::vector<host::ScriptedKey> keys;
     std::string error;
-    ASSERT_EQ(platform::ParseKeyScript(c.text, keys, error), c.ok) << error;
+    ASSERT_EQ(host::ParseKeyScript(c.text, keys, error), c.ok) << error;
     if (!c.ok) {
       EXPECT_FALSE(error.empty());
       continue;
@@ -227,9 +227,9 @@ std::optional<std::string> FakeLookup(const char* name) {
 
 TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   fake_environment = {};
-  auto defaults = platform::ReadSettings(FakeLookup);
+  auto defaults = host::ReadSettings(FakeLookup);
   EXPECT_TRUE(defaults.error.empty());
-  EXPECT_EQ(defaults.settings.host, platform::HostSettings::Kind::kWindow);
+  EXPECT_EQ(defaults.settings.host, host::HostSettings::Kind::kWindow);
   EXPECT_EQ(defaults.settings.machine.cpu_class, -1);
   EXPECT_TRUE(defaults.settings.machine.vga);
 
@@ -237,9 +237,9 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
                       {"ZORVEX_VGA", "0"},         {"ZORVEX_MEMORY", "196607"},
                       {"ZORVEX_KEYBOARD", "old"},  {"ZORVEX_VIDEO_MODE", "83"},
                       {"ZORVEX_PACE", "70.086"},   {"ZORVEX_ASPECT", "square"}};
-  auto set = platform::ReadSettings(FakeLookup);
+  auto set = host::ReadSettings(FakeLookup);
   ASSERT_TRUE(set.error.empty()) << set.error;
-  EXPECT_EQ(set.settings.host, platform::HostSettings::Kind::kHeadless);
+  EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kHeadless);
   EXPECT_EQ(set.settings.machine.cpu_class, 6);
   EXPECT_FALSE(set.settings.machine.vga);
   EXPECT_EQ(set.settings.machine.conventional_memory, 196607u);
@@ -256,7 +256,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   };
   for (const auto& [name, value] : bad) {
     fake_environment = {{name, value}};
-    auto result = platform::ReadSettings(FakeLookup);
+    auto result = host::ReadSettings(FakeLookup);
     EXPECT_NE(result.error.find(name), std::string::npos) << name << "=" << value;
   }
 }

@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(ByProcessorClass, MoveBytesTest, ::testing::Values(6, 7
 TEST(SurfacesAcrossClasses, SameBytesOnTheWordAndDoublewordPaths) {
   std::vector<std::vector<std::uint8_t>> results;
   for (int cpu : {6, 7}) {
-    platform::HeadlessHost host;
+    host::HeadlessHost host;
     platform::MachineConfig config;
     config.cpu_class = cpu;
     config.echo_output = false;

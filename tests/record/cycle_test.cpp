@@ -2,8 +2,8 @@
 // real run, and the last frame the options ask for.
 #include <gtest/gtest.h>
 
+#include "host/headless_host.h"
 #include "intro/driver.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "tools/record/recorder.h"
 
@@ -17,7 +17,7 @@ struct IntroRun {
 
 IntroRun RunWithEscapeFrom(std::uint64_t frame) {
   intro::LoadProgram();
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   host.HoldEscapeFrom(frame);
   platform::MachineConfig config;
   config.echo_output = false;

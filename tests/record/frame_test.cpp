@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "platform/geometry.h"
-#include "platform/scaler.h"
+#include "host/geometry.h"
+#include "host/scaler.h"
 #include "tests/record/record_support.h"
 #include "tools/record/frame.h"
 #include "tools/record/png_writer.h"
@@ -36,11 +36,11 @@ TEST(FrameScaler, ColumnsAndRowsOfEachScaleAndAspect) {
     record::FrameScaler scaler(c.scale, c.aspect);
     ASSERT_EQ(scaler.width(), c.width);
     ASSERT_EQ(scaler.height(), c.height);
-    const platform::Geometry& g = scaler.geometry();
-    ASSERT_EQ(g.picture, (platform::Rect{0, 0, c.width, c.height}));
+    const host::Geometry& g = scaler.geometry();
+    ASSERT_EQ(g.picture, (host::Rect{0, 0, c.width, c.height}));
     ASSERT_EQ(g.columns.size(), static_cast<std::size_t>(c.width));
     for (int x = 0; x < c.width; ++x) {
-      const platform::AxisSample s = g.columns[static_cast<std::size_t>(x)];
+      const host::AxisSample s = g.columns[static_cast<std::size_t>(x)];
       ASSERT_EQ(s.first, x / c.scale) << "column " << x;
       ASSERT_EQ(s.weight, 0) << "column " << x;
     }
@@ -56,9 +56,9 @@ TEST(FrameScaler, ColumnsAndRowsOfEachScaleAndAspect) {
         first = tall / c.scale;
         if (start + 5 > edge && (tall + 1) / c.scale != first) fifths = start + 5 - edge;
       }
-      const platform::AxisSample s = g.rows[static_cast<std::size_t>(j)];
+      const host::AxisSample s = g.rows[static_cast<std::size_t>(j)];
       ASSERT_EQ(s.first, first) << "row " << j;
-      ASSERT_EQ(s.weight, (fifths * platform::kBlendOne + 2) / 5) << "row " << j;
+      ASSERT_EQ(s.weight, (fifths * host::kBlendOne + 2) / 5) << "row " << j;
     }
   }
 }
@@ -107,14 +107,14 @@ TEST(FrameScaler, RendersWhatTheRulesSayFrameAfterFrame) {
 TEST(FrameScaler, FourThreeFrameIsWhatTheWindowShows) {
   const auto shown = record_test::CaptureIntro(90);
   ASSERT_EQ(shown.size(), 90u);
-  const platform::PixelLayout window_layout{
+  const host::PixelLayout window_layout{
       .red_shift = 0, .green_shift = 8, .blue_shift = 16, .always = 0xFF000000u};
   for (int scale = 1; scale <= 3; ++scale) {
-    const platform::Size size{320 * scale, 240 * scale};
+    const host::Size size{320 * scale, 240 * scale};
     std::vector<std::uint32_t> window(static_cast<std::size_t>(size.width) * size.height);
-    platform::Scaler window_scaler;
-    const platform::Geometry geometry = platform::ComputeGeometry(size, Aspect::k4x3);
-    ASSERT_EQ(geometry.picture, (platform::Rect{0, 0, size.width, size.height}));
+    host::Scaler window_scaler;
+    const host::Geometry geometry = host::ComputeGeometry(size, Aspect::k4x3);
+    ASSERT_EQ(geometry.picture, (host::Rect{0, 0, size.width, size.height}));
     window_scaler.SetTarget(window.data(), size.width * 4, geometry, window_layout);
     record::FrameScaler scaler(scale, Aspect::k4x3);
     for (const std::size_t f : {std::size_t{0}, std::size_t{45}, std::size_t{89}}) {

@@ -10,12 +10,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "host/geometry.h"
+#include "host/headless_host.h"
+#include "host/scaler.h"
 #include "intro/driver.h"
 #include "intro/headless_machine.h"
-#include "platform/geometry.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
-#include "platform/scaler.h"
 
 namespace record_test {
 
@@ -62,7 +62,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_
 
 std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
   std::vector<ShownFrame> frames;
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   host.HoldEscapeFrom(last);
   host.SetFrameSink([&](std::uint64_t) {
     ShownFrame frame;
@@ -77,27 +77,26 @@ std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
 
 Picture Expected(const ShownFrame& frame, int scale, record::Aspect aspect) {
   Picture picture;
-  picture.width = platform::kScreenWidth * scale;
-  picture.height = platform::AspectShape(aspect).height * scale;
-  const auto columns = platform::AxisSamples(platform::kScreenWidth, picture.width);
-  const auto rows = platform::AxisSamples(platform::kScreenHeight, picture.height);
+  picture.width = host::kScreenWidth * scale;
+  picture.height = host::AspectShape(aspect).height * scale;
+  const auto columns = host::AxisSamples(host::kScreenWidth, picture.width);
+  const auto rows = host::AxisSamples(host::kScreenHeight, picture.height);
   auto colour = [&](int x, int y) {
     const auto& entry = frame.dac[frame.pixels[static_cast<std::size_t>(320 * y + x)]];
-    return std::uint32_t{platform::DacTo8Bit(entry[0])} << 16 |
-           std::uint32_t{platform::DacTo8Bit(entry[1])} << 8 | platform::DacTo8Bit(entry[2]);
+    return std::uint32_t{host::DacTo8Bit(entry[0])} << 16 |
+           std::uint32_t{host::DacTo8Bit(entry[1])} << 8 | host::DacTo8Bit(entry[2]);
   };
   // A column blend first, then the row blend of two such, as the window does.
-  auto sample = [&](platform::AxisSample column, int y) {
+  auto sample = [&](host::AxisSample column, int y) {
     const std::uint32_t a = colour(column.first, y);
-    return column.weight == 0
-               ? a
-               : platform::BlendPixels(a, colour(column.first + 1, y), column.weight);
+    return column.weight == 0 ? a
+                              : host::BlendPixels(a, colour(column.first + 1, y), column.weight);
   };
-  for (const platform::AxisSample row : rows) {
-    for (const platform::AxisSample column : columns) {
+  for (const host::AxisSample row : rows) {
+    for (const host::AxisSample column : columns) {
       std::uint32_t pixel = sample(column, row.first);
       if (row.weight != 0) {
-        pixel = platform::BlendPixels(pixel, sample(column, row.first + 1), row.weight);
+        pixel = host::BlendPixels(pixel, sample(column, row.first + 1), row.weight);
       }
       picture.rgb.push_back(static_cast<std::uint8_t>(pixel >> 16));
       picture.rgb.push_back(static_cast<std::uint8_t>(pixel >> 8));

@@ -36,7 +36,7 @@ struct ShownFrame {
 std::vector<ShownFrame> CaptureIntro(std::uint64_t last);
 
 // The RGB picture of a shown frame at a scale and aspect, made pixel by pixel from the window's
-// rules (platform::AxisSamples for the source column and row of each pixel and their blend
+// rules (host::AxisSamples for the source column and row of each pixel and their blend
 // weights, DacTo8Bit for the colours, BlendPixels for the blends), not by any scaler.
 struct Picture {
   int width = 0;

@@ -1,12 +1,12 @@
 // The window host's event translation: SDL events through the keyboard to set-1 bytes,
 // focus loss letting go of held keys, and the ways of asking the program to stop.
-#include "platform/sdl/events.h"
+#include "host/sdl/events.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace platform::sdl {
+namespace host::sdl {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -92,4 +92,4 @@ TEST(WindowEvents, OtherEventsAreNotTheKeyboards) {
 }
 
 }  // namespace
-}  // namespace platform::sdl
+}  // namespace host::sdl

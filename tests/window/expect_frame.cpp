@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/headless_host.h"
+#include "host/scaler.h"
 #include "intro/driver.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
-#include "platform/scaler.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ bool SolidAround(int x, int y) {
 }  // namespace
 
 int main() {
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   host.SetFrameSink(FirstFrames);
   platform::MachineConfig config;
   config.echo_output = false;
@@ -53,8 +53,8 @@ int main() {
       if (!SolidAround(x, y)) continue;
       const auto& rgb = dac[frame[static_cast<std::size_t>(y * 320 + x)]];
       if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) continue;
-      std::printf("%d %d %d %d %d\n", x, y, platform::DacTo8Bit(rgb[0]),
-                  platform::DacTo8Bit(rgb[1]), platform::DacTo8Bit(rgb[2]));
+      std::printf("%d %d %d %d %d\n", x, y, host::DacTo8Bit(rgb[0]), host::DacTo8Bit(rgb[1]),
+                  host::DacTo8Bit(rgb[2]));
     }
   }
   return 0;

@@ -1,11 +1,11 @@
 // The picture's rectangle and the sharp scaling maps for a table of window sizes.
-#include "platform/geometry.h"
+#include "host/geometry.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace platform {
+namespace host {
 namespace {
 
 int CountBlends(const std::vector<AxisSample>& samples) {
@@ -125,4 +125,4 @@ TEST(Geometry, DefaultWindowSize) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

@@ -1,13 +1,13 @@
 // The keyboard the window host plays: make and break bytes, typematic repeat, every key let go
 // on focus loss, Alt+Enter kept for the host, and Escape held for good on a request to stop.
-#include "platform/key_state.h"
+#include "host/key_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 using std::chrono::milliseconds;
@@ -122,4 +122,4 @@ TEST_F(KeyStateTest, StopRequestWithEscapeAlreadyDown) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

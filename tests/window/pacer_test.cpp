@@ -1,10 +1,10 @@
 // The VGA frame schedule with a clock the test moves: absolute due times, late frames shown at
 // once without moving the schedule, and the figures the stats report.
-#include "platform/pacer.h"
+#include "host/pacer.h"
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace host {
 namespace {
 
 using std::chrono::milliseconds;
@@ -71,4 +71,4 @@ TEST(Pacer, UnpacedShowsAtOnce) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

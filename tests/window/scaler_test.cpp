@@ -1,12 +1,12 @@
 // Display memory through the DAC into window pixels: colours, blends, bars, and only the
 // changed part redone.
-#include "platform/scaler.h"
+#include "host/scaler.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr std::uint32_t kSentinel = 0xDEADBEEF;
@@ -35,8 +35,8 @@ class ScalerTest : public testing::Test {
 
   Size size;
   std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> display = std::vector<std::uint8_t>(kDisplayBytes, 0);
-  DacTable dac{};
+  std::vector<std::uint8_t> display = std::vector<std::uint8_t>(platform::kDisplayBytes, 0);
+  platform::DacTable dac{};
   Scaler scaler;
 };
 
@@ -120,4 +120,4 @@ TEST_F(ScalerTest, SeparateChangesGiveSeparateRectangles) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

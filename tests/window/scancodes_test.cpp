@@ -1,12 +1,12 @@
 // The USB HID usage -> set-1 table against the scan codes a PC keyboard sends.
-#include "platform/scancodes.h"
+#include "host/scancodes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace host {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -120,4 +120,4 @@ TEST(ScanCodes, EveryKeyButPauseRepeats) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace host

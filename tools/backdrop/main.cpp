@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/headless_machine.h"
-#include "platform/headless_host.h"
 #include "platform/pc.h"
 #include "tools/record/frame.h"
 #include "tools/record/png_writer.h"
@@ -24,7 +24,7 @@ struct Shot {
 // The first frame is the backdrop's flip; the program ends right there, as if by Exit.
 Shot FirstFrame() {
   Shot shot;
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   host.SetFrameSink([&shot](std::uint64_t frame) {
     if (frame != 1) return;
     shot.pixels.assign(platform::DisplayMemory(),

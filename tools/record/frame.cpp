@@ -5,15 +5,14 @@ namespace record {
 namespace {
 
 // Where the scaler puts each 8-bit channel in its 32-bit pixels.
-constexpr platform::PixelLayout kLayout{.red_shift = 16, .green_shift = 8, .blue_shift = 0};
+constexpr host::PixelLayout kLayout{.red_shift = 16, .green_shift = 8, .blue_shift = 0};
 
 }  // namespace
 
 FrameScaler::FrameScaler(int scale, Aspect aspect)
-    : size_(platform::DefaultWindowSize({}, aspect, scale)),
+    : size_(host::DefaultWindowSize({}, aspect, scale)),
       pixels_(static_cast<std::size_t>(size_.width) * size_.height) {
-  scaler_.SetTarget(pixels_.data(), size_.width * 4, platform::ComputeGeometry(size_, aspect),
-                    kLayout);
+  scaler_.SetTarget(pixels_.data(), size_.width * 4, host::ComputeGeometry(size_, aspect), kLayout);
 }
 
 void FrameScaler::Render(const std::uint8_t* indexed, const platform::DacTable& dac,

@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "host/geometry.h"
+#include "host/scaler.h"
 #include "platform/pc.h"
-#include "platform/scaler.h"
 
 namespace record {
 
 inline constexpr int kMaxScale = 16;
 
 // k4x3: 240 rows for every 200, as the monitor showed mode 13h; kSquare: one row a source row.
-using Aspect = platform::Aspect;
+using Aspect = host::Aspect;
 
 // Turns indexed frames into packed RGB24 rows at the asked scale and aspect. The frame is the
 // window of exactly 320·scale x 240·scale (200·scale square) with the picture filling it: each
@@ -33,7 +33,7 @@ class FrameScaler {
   int height() const { return size_.height; }
   std::size_t frame_bytes() const { return static_cast<std::size_t>(width()) * height() * 3; }
   // Which source column and row each frame column and row shows, and with what blend.
-  const platform::Geometry& geometry() const { return scaler_.geometry(); }
+  const host::Geometry& geometry() const { return scaler_.geometry(); }
 
   // `indexed` is 320 x 200 palette indices, top row first, shown through `dac` (6-bit
   // entries); `out` takes frame_bytes(). Frames may come in any order: only what differs from
@@ -41,9 +41,9 @@ class FrameScaler {
   void Render(const std::uint8_t* indexed, const platform::DacTable& dac, std::uint8_t* out);
 
  private:
-  platform::Size size_;
+  host::Size size_;
   std::vector<std::uint32_t> pixels_;  // the scaler's 32-bit frame, 0x00RRGGBB
-  platform::Scaler scaler_;
+  host::Scaler scaler_;
 };
 
 }  // namespace record

@@ -7,12 +7,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/flyin.h"
 #include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
-#include "platform/headless_host.h"
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
 #include "tools/record/png_writer.h"
@@ -186,7 +186,7 @@ std::uint64_t LastFrame(const RecordOptions& options) {
 }
 
 std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink) {
-  platform::HeadlessHost host;
+  host::HeadlessHost host;
   host.HoldEscapeFrom(last_frame);
   host.SetFrameSink(
       [&](std::uint64_t frame) { sink(frame, platform::DisplayMemory(), platform::Dac()); });

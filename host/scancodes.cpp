@@ -1,8 +1,8 @@
 // USB HID usage -> scan code set 1, one table; the grey keys carry an E0h prefix, Print Screen
 // and Pause send their own sequences.
-#include "platform/scancodes.h"
+#include "host/scancodes.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 struct Entry {
@@ -112,4 +112,4 @@ bool Repeats(int usage) {
   return usage != kUsagePause && !MakeBytes(usage).empty();
 }
 
-}  // namespace platform
+}  // namespace host

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/key_state.h"
+#include "host/key_state.h"
 
-namespace platform {
+namespace host {
 
 inline constexpr double kVgaMode13hHz = 25'175'000.0 / (800.0 * 449.0);
 
@@ -45,4 +45,4 @@ class Pacer {
   std::vector<std::int64_t> deviations_;  // nanoseconds, one a shown frame
 };
 
-}  // namespace platform
+}  // namespace host

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
+#include "host/host.h"
 
-namespace platform {
+namespace host {
 
 // Opens the window host for these settings, or gives nullptr and a reason.
 std::unique_ptr<Host> MakeWindowHost(const HostSettings& settings, std::string& error);
 
-}  // namespace platform
+}  // namespace host

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 inline constexpr int kScreenWidth = 320;  // mode 13h
 inline constexpr int kScreenHeight = 200;
@@ -59,4 +59,4 @@ Geometry ComputeGeometry(Size window, Aspect aspect);
 // The samples of one axis: `out` window pixels showing `in` source pixels.
 std::vector<AxisSample> AxisSamples(int in, int out);
 
-}  // namespace platform
+}  // namespace host

@@ -1,11 +1,11 @@
 // Choosing the host and running the program on it.
-#include "platform/run.h"
+#include "host/run.h"
 
 #include <cstdio>
 
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 
-namespace platform {
+namespace host {
 
 int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
   const SettingsResult read = ReadSettings();
@@ -31,8 +31,8 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
     host = std::make_unique<HeadlessHost>(std::move(keys),
                                           settings.pace_hz > 0 ? settings.pace_hz : 0);
   }
-  Boot(settings.machine, *host);
-  return RunProgram(main_procedure);
+  platform::Boot(settings.machine, *host);
+  return platform::RunProgram(main_procedure);
 }
 
-}  // namespace platform
+}  // namespace host

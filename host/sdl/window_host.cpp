@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "platform/geometry.h"
-#include "platform/key_state.h"
-#include "platform/pacer.h"
-#include "platform/scaler.h"
-#include "platform/sdl/events.h"
-#include "platform/window_host.h"
+#include "host/geometry.h"
+#include "host/key_state.h"
+#include "host/pacer.h"
+#include "host/scaler.h"
+#include "host/sdl/events.h"
+#include "host/window_host.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr const char* kWindowTitle = "ZORVEX BBS";
@@ -108,7 +108,7 @@ class WindowHost : public Host {
   }
 
   void ModeSet(std::uint8_t mode) override {
-    if (mode == kMode13h) {
+    if (mode == platform::kMode13h) {
       OpenWindow();
     } else {
       CloseWindow();
@@ -222,7 +222,7 @@ class WindowHost : public Host {
 
   void Present() {
     if (window_ == nullptr) return;
-    const std::vector<Rect>& rects = scaler_.Update(DisplayMemory(), Dac());
+    const std::vector<Rect>& rects = scaler_.Update(platform::DisplayMemory(), platform::Dac());
     if (use_renderer_) {
       if (texture_ == nullptr) return;
       const Rect& p = geometry_.picture;
@@ -288,14 +288,14 @@ class WindowHost : public Host {
       }
     }
     keys_.Tick(now);
-    for (std::uint8_t byte : keys_.TakeBytes()) QueueKeyboardByte(byte);
+    for (std::uint8_t byte : keys_.TakeBytes()) platform::QueueKeyboardByte(byte);
   }
 
   // Sleeps until `when`, looking at events now and then and handing the keyboard's bytes to
   // the program: while the host waits, the program stands at a safe point (inside Flip).
   void WaitUntil(Nanoseconds when) {
     for (;;) {
-      DeliverKeyboardBytes();
+      platform::DeliverKeyboardBytes();
       const Nanoseconds now = Now();
       if (now >= when || keys_.quitting()) return;
       Nanoseconds wake = std::min(when, now + kLongestSleep);
@@ -377,4 +377,4 @@ std::unique_ptr<Host> MakeWindowHost(const HostSettings& settings, std::string& 
   return std::make_unique<WindowHost>(settings);
 }
 
-}  // namespace platform
+}  // namespace host

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/host.h"
+#include "host/host.h"
 
-namespace platform {
+namespace host {
 
 // Makes the window host, or gives nullptr and a reason.
 using WindowHostFactory = std::unique_ptr<Host> (*)(const HostSettings& settings,
@@ -16,4 +16,4 @@ using WindowHostFactory = std::unique_ptr<Host> (*)(const HostSettings& settings
 // procedure on it. Gives the program's exit code, or 2 for settings it cannot use.
 int RunHosted(void (*main_procedure)(), WindowHostFactory make_window);
 
-}  // namespace platform
+}  // namespace host

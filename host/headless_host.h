@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
+#include "host/host.h"
 
-namespace platform {
+namespace host {
 
 struct ScriptedKey {
   std::uint64_t frame;  // delivered once this many frames have been shown (0 and 1: the first)
@@ -45,4 +45,4 @@ class HeadlessHost : public Host {
   FrameSink sink_;
 };
 
-}  // namespace platform
+}  // namespace host

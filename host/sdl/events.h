@@ -6,11 +6,11 @@
 
 #include <optional>
 
-#include "platform/key_state.h"
+#include "host/key_state.h"
 
-namespace platform::sdl {
+namespace host::sdl {
 
 // The keyboard's view of an SDL event; nothing for events that are not the keyboard's.
 std::optional<KeyEvent> TranslateEvent(const SDL_Event& event);
 
-}  // namespace platform::sdl
+}  // namespace host::sdl

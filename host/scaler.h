@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/geometry.h"
+#include "host/geometry.h"
 #include "platform/pc.h"
 
-namespace platform {
+namespace host {
 
 // A DAC component (6 bits) as an 8-bit intensity: 0 -> 0, 63 -> 255.
 constexpr std::uint8_t DacTo8Bit(std::uint8_t v) {
@@ -38,7 +38,7 @@ class Scaler {
   // Brings the window pixels up to date with display memory and the DAC; gives the window
   // rectangles it wrote (empty when nothing changed). A DAC that differs from the last one
   // shown recolours everything.
-  const std::vector<Rect>& Update(const std::uint8_t* display, const DacTable& dac);
+  const std::vector<Rect>& Update(const std::uint8_t* display, const platform::DacTable& dac);
 
   const Geometry& geometry() const { return geometry_; }
 
@@ -47,7 +47,7 @@ class Scaler {
     int lo = 0;  // first changed source column; lo > hi means unchanged
     int hi = -1;
   };
-  void BuildPalette(const DacTable& dac);
+  void BuildPalette(const platform::DacTable& dac);
   void ScaleLine(const std::uint8_t* source_row, int c0, int c1, std::uint32_t* out) const;
   void ClearWindow();
 
@@ -57,9 +57,9 @@ class Scaler {
   PixelLayout layout_;
   bool full_ = true;
   bool have_palette_ = false;
-  DacTable dac_{};  // the DAC the palette was built from
+  platform::DacTable dac_{};  // the DAC the palette was built from
   std::array<std::uint32_t, 256> palette_{};
-  std::array<std::uint8_t, kDisplayBytes> shown_{};
+  std::array<std::uint8_t, platform::kDisplayBytes> shown_{};
   std::array<Span, kScreenHeight> changed_{};
   // For each source column/row, the first and last picture column/row that shows it.
   std::vector<int> column_lo_, column_hi_, row_lo_, row_hi_;
@@ -67,4 +67,4 @@ class Scaler {
   std::vector<Rect> rects_;
 };
 
-}  // namespace platform
+}  // namespace host

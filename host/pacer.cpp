@@ -1,12 +1,12 @@
 // An absolute frame schedule: each due time comes from the frame number, so rounding never
 // adds up and late frames never push the rest back.
-#include "platform/pacer.h"
+#include "host/pacer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
-namespace platform {
+namespace host {
 
 Nanoseconds Pacer::Due(std::uint64_t index) const {
   if (!paced()) return start_;
@@ -51,4 +51,4 @@ FrameStats Pacer::Stats() const {
   return s;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/host.h"
+#include "host/host.h"
 
-namespace platform {
+namespace host {
 namespace {
 
 std::optional<std::string> FromEnvironment(const char* name) {
@@ -78,11 +78,11 @@ SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* nam
   }
   if (auto v = lookup("ZORVEX_KEYBOARD")) {
     if (*v == "enhanced") {
-      s.machine.keyboard = KeyboardKind::kEnhanced;
+      s.machine.keyboard = platform::KeyboardKind::kEnhanced;
     } else if (*v == "basic") {
-      s.machine.keyboard = KeyboardKind::kBasic;
+      s.machine.keyboard = platform::KeyboardKind::kBasic;
     } else if (*v == "old") {
-      s.machine.keyboard = KeyboardKind::kOldBios;
+      s.machine.keyboard = platform::KeyboardKind::kOldBios;
     } else {
       fail("ZORVEX_KEYBOARD", *v, "enhanced, basic or old");
     }
@@ -138,4 +138,4 @@ SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* nam
   return result;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -1,11 +1,11 @@
 // Display memory through the DAC into window pixels: sharp blocks, one blended column or row
 // where a source edge falls inside a window pixel, and only the changed part redone.
-#include "platform/scaler.h"
+#include "host/scaler.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace platform {
+namespace host {
 namespace {
 
 // For each source pixel, the first and last window pixel whose sample touches it.
@@ -51,7 +51,7 @@ void Scaler::SetTarget(std::uint32_t* pixels, int pitch, const Geometry& geometr
   full_ = true;
 }
 
-void Scaler::BuildPalette(const DacTable& dac) {
+void Scaler::BuildPalette(const platform::DacTable& dac) {
   for (std::size_t i = 0; i < palette_.size(); ++i) {
     palette_[i] = layout_.always |
                   static_cast<std::uint32_t>(DacTo8Bit(dac[i][0])) << layout_.red_shift |
@@ -75,7 +75,8 @@ void Scaler::ClearWindow() {
   }
 }
 
-const std::vector<Rect>& Scaler::Update(const std::uint8_t* display, const DacTable& dac) {
+const std::vector<Rect>& Scaler::Update(const std::uint8_t* display,
+                                        const platform::DacTable& dac) {
   rects_.clear();
   const Rect& picture = geometry_.picture;
   if (pixels_ == nullptr || picture.width <= 0 || picture.height <= 0) return rects_;
@@ -181,4 +182,4 @@ const std::vector<Rect>& Scaler::Update(const std::uint8_t* display, const DacTa
   return rects_;
 }
 
-}  // namespace platform
+}  // namespace host

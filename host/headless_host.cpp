@@ -1,11 +1,11 @@
 // The headless host: scripted keys by frame number, frames to a sink, optional pacing.
-#include "platform/headless_host.h"
+#include "host/headless_host.h"
 
 #include <algorithm>
 #include <charconv>
 #include <thread>
 
-namespace platform {
+namespace host {
 
 bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error) {
   keys.clear();
@@ -62,7 +62,7 @@ void HeadlessHost::FrameWritten() {
   ++frames_;
   if (sink_) sink_(frames_);
   while (next_key_ < keys_.size() && keys_[next_key_].frame <= frames_) {
-    QueueKeyboardByte(keys_[next_key_].byte);
+    platform::QueueKeyboardByte(keys_[next_key_].byte);
     ++next_key_;
   }
   if (pace_hz_ > 0) {
@@ -76,4 +76,4 @@ void HeadlessHost::FrameWritten() {
   }
 }
 
-}  // namespace platform
+}  // namespace host

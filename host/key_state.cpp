@@ -1,11 +1,11 @@
 // Held keys, typematic repeat, release on focus loss and the Escape that ends the run.
-#include "platform/key_state.h"
+#include "host/key_state.h"
 
 #include <algorithm>
 
-#include "platform/scancodes.h"
+#include "host/scancodes.h"
 
-namespace platform {
+namespace host {
 
 void KeyState::Send(int usage, bool make) {
   const ScanBytes b = make ? MakeBytes(usage) : BreakBytes(usage);
@@ -95,4 +95,4 @@ std::vector<std::uint8_t> KeyState::TakeBytes() {
   return out;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace platform {
+namespace host {
 
 inline constexpr std::uint8_t kScanPrefixGrey = 0xE0;  // grey keys of the 101-key keyboard
 inline constexpr std::uint8_t kScanPrefixPause = 0xE1;
@@ -34,4 +34,4 @@ ScanBytes BreakBytes(int usage);
 // Whether a held key repeats (every key but Pause).
 bool Repeats(int usage);
 
-}  // namespace platform
+}  // namespace host

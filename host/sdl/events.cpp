@@ -1,7 +1,7 @@
 // SDL events -> keyboard events. SDL's scancodes are USB HID usage numbers already.
-#include "platform/sdl/events.h"
+#include "host/sdl/events.h"
 
-namespace platform::sdl {
+namespace host::sdl {
 
 std::optional<KeyEvent> TranslateEvent(const SDL_Event& event) {
   switch (event.type) {
@@ -27,4 +27,4 @@ std::optional<KeyEvent> TranslateEvent(const SDL_Event& event) {
   }
 }
 
-}  // namespace platform::sdl
+}  // namespace host::sdl

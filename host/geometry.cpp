@@ -1,9 +1,9 @@
 // The picture's place in the window and the sharp scaling map of each axis.
-#include "platform/geometry.h"
+#include "host/geometry.h"
 
 #include <algorithm>
 
-namespace platform {
+namespace host {
 namespace {
 
 constexpr int kLargestDefaultWidth = 960;
@@ -94,4 +94,4 @@ Geometry ComputeGeometry(Size window, Aspect aspect) {
   return g;
 }
 
-}  // namespace platform
+}  // namespace host

@@ -9,7 +9,7 @@
 
 #include "platform/pc.h"
 
-namespace platform {
+namespace host {
 
 class Host {
  public:
@@ -30,7 +30,7 @@ struct HostSettings {
   enum class Kind : std::uint8_t { kWindow, kHeadless };
   Kind host = Kind::kWindow;
   bool host_chosen = false;  // ZORVEX_HOST given explicitly
-  MachineConfig machine{};
+  platform::MachineConfig machine{};
   std::string keys;            // scripted keys for the headless host: "FRAME:HEX[ HEX...],..."
   double pace_hz = -1;         // frames a second; 0 unpaced; < 0 the host's default
   bool stats = false;          // report frame statistics on standard error at the end
@@ -49,4 +49,4 @@ SettingsResult ReadSettings();
 // The same from any lookup (tests pass their own).
 SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* name));
 
-}  // namespace platform
+}  // namespace host

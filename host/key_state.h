@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace platform {
+namespace host {
 
 using Nanoseconds = std::chrono::nanoseconds;
 
@@ -66,4 +66,4 @@ class KeyState {
   bool quitting_ = false;
 };
 
-}  // namespace platform
+}  // namespace host
