@@ -1,5 +1,5 @@
-// Drawing the board's sign: letter shapes from the pictures below, a grey outline around them,
-// a mottled blue fill from a seeded noise, and the column of small glyphs beside the name.
+// Drawing the board's sign as chrome lit from the top left: letter shapes from the pictures
+// below, a grey bevel around them, a reflecting blue fill, a drop shadow, and four small glyphs.
 #include "tools/logo/logo.h"
 
 #include <algorithm>
@@ -11,87 +11,93 @@ namespace logo {
 namespace {
 
 // The name in two halves, '#' for a filled cell. A cell is one pixel wide and two pixels tall,
-// so each 19 x 29 letter becomes 19 x 58 pixels of blue, and the outline adds two on every side.
+// so each 17 x 28 letter becomes 17 x 56 pixels of blue; the bevel adds two pixels on every
+// side and the shadow two more to the right and below. Strokes are four pixels across and bars
+// two cells tall, which look alike on a 4:3 screen; gaps between strokes are 0 or at least 3
+// cells, so no crack of one grey pixel opens between them.
 constexpr std::string_view kLettersZor = R"(
-..###############..  ..###############..  ..###############..
-.#################.  .#################.  .#################.
-###################  ###################  ###################
-...........########  #######.....#######  #######.....#######
-...........########  ######.......######  ######.......######
-..........########.  ######.......######  ######.......######
-..........########.  ######.......######  ######.......######
-.........########..  ######.......######  ######.......######
-.........########..  ######.......######  ######.......######
-........########...  ######.......######  ######.......######
-........########...  ######.......######  ######.......######
-.......########....  ######.......######  #######.....#######
-.......########....  ######.......######  ###################
-......########.....  ######.......######  ##################.
-......########.....  ######.......######  ################...
-.....########......  ######.......######  ######...######....
-.....########......  ######.......######  ######...######....
-....########.......  ######.......######  ######....######...
-....########.......  ######.......######  ######....######...
-...########........  ######.......######  ######....######...
-...########........  ######.......######  ######.....######..
-..########.........  ######.......######  ######.....######..
-..########.........  ######.......######  ######.....######..
-.########..........  ######.......######  ######......######.
-.########..........  ######.......######  ######......######.
-########...........  #######.....#######  ######......######.
-###################  ###################  ######.......######
-.#################.  .#################.  ######.......######
-..###############..  ..###############..  ######.......######
+################.  .###############.  ################.
+#################  #################  #################
+............#####  ####.........####  ####.........####
+...........#####.  ####.........####  ####.........####
+...........#####.  ####.........####  ####.........####
+..........#####..  ####.........####  ####.........####
+..........#####..  ####.........####  ####.........####
+.........#####...  ####.........####  ####.........####
+.........#####...  ####.........####  ####.........####
+........#####....  ####.........####  ####.........####
+........#####....  ####.........####  ####.........####
+.......#####.....  ####.........####  ####.........####
+.......#####.....  ####.........####  ####.........####
+......#####......  ####.........####  ################.
+......#####......  ####.........####  ################.
+.....#####.......  ####.........####  ####...####......
+.....#####.......  ####.........####  ####....####.....
+....#####........  ####.........####  ####....####.....
+....#####........  ####.........####  ####....####.....
+...#####.........  ####.........####  ####.....####....
+...#####.........  ####.........####  ####......####...
+..#####..........  ####.........####  ####......####...
+..#####..........  ####.........####  ####......####...
+.#####...........  ####.........####  ####.......####..
+.#####...........  ####.........####  ####........####.
+#####............  ####.........####  ####........####.
+#################  #################  ####........####.
+.################  .###############.  ####.........####
 )";
 
 constexpr std::string_view kLettersVex = R"(
-#####.........#####  ..#################  ######.......######
-#####.........#####  .##################  ######.......######
-#####.........#####  ###################  .######.....######.
-.#####.......#####.  ######.............  .######.....######.
-.#####.......#####.  ######.............  ..######...######..
-.#####.......#####.  ######.............  ..######...######..
-.#####.......#####.  ######.............  ...######.######...
-..#####.....#####..  ######.............  ...######.######...
-..#####.....#####..  ######.............  ...######.######...
-..#####.....#####..  ######.............  ....###########....
-..#####.....#####..  ######.............  ....###########....
-..#####.....#####..  ######.............  .....#########.....
-...#####...#####...  ######.............  .....#########.....
-...#####...#####...  ################...  ......#######......
-...#####...#####...  ################...  ......#######......
-...#####...#####...  ################...  ......#######......
-...#####...#####...  ######.............  ......#######......
-....#####.#####....  ######.............  ......#######......
-....#####.#####....  ######.............  .....#########.....
-....#####.#####....  ######.............  .....#########.....
-....#####.#####....  ######.............  ....###########....
-.....#########.....  ######.............  ....###########....
-.....#########.....  ######.............  ....###########....
-.....#########.....  ######.............  ...######.######...
-.....#########.....  ######.............  ...######.######...
-.....#########.....  ######.............  ..######...######..
-......#######......  ###################  ..######...######..
-......#######......  .##################  .######.....######.
-......#######......  ..#################  .######.....######.
+####.........####  #################  ####.........####
+####.........####  #################  ####.........####
+####.........####  ####.............  ####.........####
+####.........####  ####.............  .####.......####.
+####.........####  ####.............  .####.......####.
+.####.......####.  ####.............  .####.......####.
+.####.......####.  ####.............  ..####.....####..
+.####.......####.  ####.............  ..####.....####..
+.####.......####.  ####.............  ..####.....####..
+.####.......####.  ####.............  ...####...####...
+..####.....####..  ####.............  ...####...####...
+..####.....####..  ####.............  ...####...####...
+..####.....####..  ####.............  ....#########....
+..####.....####..  ##############...  ....#########....
+..####.....####..  ##############...  ....#########....
+...####...####...  ####.............  ....#########....
+...####...####...  ####.............  ...####...####...
+...####...####...  ####.............  ...####...####...
+...####...####...  ####.............  ...####...####...
+...####...####...  ####.............  ..####.....####..
+....#########....  ####.............  ..####.....####..
+....#########....  ####.............  ..####.....####..
+....#########....  ####.............  .####.......####.
+....#########....  ####.............  .####.......####.
+.....#######.....  ####.............  .####.......####.
+.....#######.....  ####.............  ####.........####
+.....#######.....  #################  ####.........####
+.....#######.....  #################  ####.........####
 )";
 
 // The small glyphs beside the name, top to bottom, '#' for a pixel.
 constexpr std::array<std::string_view, kGlyphCount> kGlyphs = {".#.###.#.", "#.#.#.#.#",
                                                                ".#.###.#.", "#.#.#.#.#"};
 
-constexpr int kLetterColumns = 19;
-constexpr int kLetterRows = 29;
+constexpr int kLetterColumns = 17;
+constexpr int kLetterRows = 28;
 constexpr int kLetterCount = 6;
-constexpr int kOutline = 2;    // outline thickness in pixels
+constexpr int kOutline = 2;    // bevel thickness in pixels
+constexpr int kShadow = 2;     // how far the shadow falls to the right and down
 constexpr int kCellWidth = 1;  // pixels per cell
-constexpr int kCellHeight = (kSignBottom - kSignTop + 1 - 2 * kOutline) / kLetterRows;
-constexpr int kLetterGap = 1;  // black between the outlines of neighbouring letters
+constexpr int kCellHeight = 2;
+constexpr int kLetterGap = 3;  // between the bevels of neighbouring letters: room for the shadow
 constexpr int kLetterPitch = kLetterColumns * kCellWidth + 2 * kOutline + kLetterGap;
-static_assert(kCellHeight * kLetterRows + 2 * kOutline == kSignBottom - kSignTop + 1,
-              "the letters fill the sign's rows exactly");
-static_assert(kSignLeft + kLetterCount * kLetterPitch < kGlyphLeft,
-              "the glyphs stand clear of the name");
+constexpr int kFillTop = kSignTop + kOutline;
+constexpr int kFillHeight = kLetterRows * kCellHeight;
+// The chrome's horizon, a dark line a little above the letters' middle, the same row for all.
+constexpr int kHorizon = kFillTop + kFillHeight * 3 / 7 - 1;
+constexpr int kNameRight = kSignLeft + kLetterCount * kLetterPitch - kLetterGap - 1 + kShadow;
+static_assert(kFillTop + kFillHeight + kOutline + kShadow - 1 == kSignBottom,
+              "the letters and their shadow fill the sign's rows exactly");
+static_assert(kNameRight < kGlyphLeft - 1, "the glyphs stand clear of the name and its shadow");
 
 // A grid of bools the size of the screen.
 struct Mask {
@@ -118,7 +124,7 @@ std::vector<std::string_view> BannerRows(std::string_view banner) {
 // Sets the cells of a banner's three letters; `first_letter` is the first one's place in the name.
 void PlaceLetters(std::string_view banner, int first_letter, Mask& fill) {
   const std::vector<std::string_view> rows = BannerRows(banner);
-  if (rows.size() != kLetterRows) throw std::logic_error("a banner is not 29 rows tall");
+  if (rows.size() != kLetterRows) throw std::logic_error("a banner is not 28 rows tall");
   for (int letter = 0; letter < 3; ++letter) {
     const int left = kSignLeft + kOutline + (first_letter + letter) * kLetterPitch;
     const int top = kSignTop + kOutline;
@@ -137,7 +143,7 @@ void PlaceLetters(std::string_view banner, int first_letter, Mask& fill) {
   }
 }
 
-// The outline's pen: a disc of radius 2 (the 5 x 5 square without its corners).
+// The bevel's pen: a disc of radius 2 (the 5 x 5 square without its corners).
 bool InPen(int dx, int dy) {
   return dx * dx + dy * dy <= kOutline * kOutline + 1;
 }
@@ -171,9 +177,9 @@ int ValueNoise(std::uint32_t seed, int x, int y, int step, std::uint32_t channel
   return (top * (step - fy) + bottom * fy) / (step * step);
 }
 
-// Where the light comes from: above and a little to the left, as (x, y) in tenths.
-constexpr int kLightX = -5;
-constexpr int kLightY = -9;
+// The one light: from the top left, as (x, y).
+constexpr int kLightX = -1;
+constexpr int kLightY = -1;
 
 // How much a pixel faces the light, -10..10, from the direction `nx, ny` it faces.
 int Facing(int nx, int ny) {
@@ -183,19 +189,15 @@ int Facing(int nx, int ny) {
   return static_cast<int>(std::lround(10.0 * (nx * kLightX + ny * kLightY) / (length * light)));
 }
 
-// The direction an edge pixel faces: away from the pixels of `from` within the pen.
-void Normal(const Mask& from, int x, int y, bool inside, int& nx, int& ny) {
+// The direction a bevel pixel faces: away from the fill's pixels within the pen.
+void Normal(const Mask& fill, int x, int y, int& nx, int& ny) {
   nx = ny = 0;
   for (int dy = -kOutline; dy <= kOutline; ++dy) {
     for (int dx = -kOutline; dx <= kOutline; ++dx) {
-      if (!InPen(dx, dy) || from.At(x + dx, y + dy) == inside) continue;
+      if (!InPen(dx, dy) || !fill.At(x + dx, y + dy)) continue;
       nx -= dx;
       ny -= dy;
     }
-  }
-  if (!inside) {
-    nx = -nx;
-    ny = -ny;
   }
 }
 
@@ -272,6 +274,92 @@ std::uint8_t Clamp(int value, int low, int high) {
   return static_cast<std::uint8_t>(std::clamp(value, low, high));
 }
 
+// The letters' faces grown by the pen: every pixel the bevel or the fill covers.
+Mask Grow(const Mask& fill) {
+  Mask grown;
+  for (int y = kSignTop; y <= kSignBottom; ++y) {
+    for (int x = kSignLeft; x <= kSignRight; ++x) {
+      for (int dy = -kOutline; dy <= kOutline && !grown.At(x, y); ++dy) {
+        for (int dx = -kOutline; dx <= kOutline; ++dx) {
+          if (InPen(dx, dy) && fill.At(x + dx, y + dy)) {
+            grown.Set(x, y);
+            break;
+          }
+        }
+      }
+    }
+  }
+  return grown;
+}
+
+// The drop shadow: the letters moved one and two pixels right and down fall on the background
+// (and into the counters) in the darkest grey.
+bool InShadow(const Mask& letters, int x, int y) {
+  for (int dy = 1; dy <= kShadow; ++dy) {
+    for (int dx = 1; dx <= kShadow; ++dx) {
+      if (letters.At(x - dx, y - dy)) return true;
+    }
+  }
+  return false;
+}
+
+// The bevel's greys (16 the lightest).
+constexpr std::uint8_t kHighlight = 16;     // the outer edge of faces towards the light
+constexpr std::uint8_t kLitCorner = 17;     // the inner edge where it faces the light squarely
+constexpr std::uint8_t kLitFace = 18;       // the inner edge of faces towards the light
+constexpr std::uint8_t kTurn = 20;          // halfway between, where the light grazes the bevel
+constexpr std::uint8_t kShadedFace = 22;    // faces away from the light
+constexpr std::uint8_t kShadedCorner = 23;  // the outer edge where it faces away squarely
+
+// The bevel: faces towards the light in the light greys with a one-pixel highlight on the
+// outer edge, faces away from it in the dark greys; where it turns from one to the other (the
+// top-right and bottom-left corners) it passes through the middle greys.
+std::uint8_t BevelGrey(const Mask& fill, int x, int y) {
+  bool inner = false;
+  for (int d = 0; d < 4 && !inner; ++d) {
+    constexpr int kSteps[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    inner = fill.At(x + kSteps[d][0], y + kSteps[d][1]);
+  }
+  int nx = 0;
+  int ny = 0;
+  Normal(fill, x, y, nx, ny);
+  const int lit = Facing(nx, ny);
+  if (lit >= 4) return inner ? (lit >= 9 ? kLitCorner : kLitFace) : kHighlight;
+  if (lit <= -4) return lit <= -9 && !inner ? kShadedCorner : kShadedFace;
+  return static_cast<std::uint8_t>(kTurn - lit / 2);  // 19..21
+}
+
+// The chrome: a sky from bright at the letters' tops to dark just above the horizon, the
+// darkest blue on the horizon, and the ground below it bright again and darkening towards the
+// feet. Shades are in sixteenths of a step down the blue ramp, 0 the brightest.
+constexpr int kStep = 16;
+int ChromeShade(int y) {
+  constexpr int kSkyRows = kHorizon - kFillTop;
+  constexpr int kGroundRows = kFillTop + kFillHeight - 1 - kHorizon;
+  if (y < kHorizon) return (y - kFillTop) * 12 * kStep / (kSkyRows - 1);
+  if (y == kHorizon) return (kFillDark - kFillLight) * kStep;
+  return (y - kHorizon - 1) * 12 * kStep / (kGroundRows - 1);
+}
+
+// A blue of the fill: the chrome's shade, a step and a half lighter along the face's top and
+// left edges and darker along its bottom and right ones (the face is rounded), dithered by a
+// fine and a coarse noise so the steps of the ramp melt into each other, and now and then
+// entry 1 where it is about as bright. The horizon stays one clean line.
+std::uint8_t FillBlue(const Mask& fill, std::uint32_t seed, int x, int y) {
+  int shade = ChromeShade(y);
+  if (y != kHorizon) {
+    if (!fill.At(x - 1, y) || !fill.At(x, y - 1)) shade -= kStep * 3 / 2;
+    if (!fill.At(x + 1, y) || !fill.At(x, y + 1)) shade += kStep * 3 / 2;
+    shade += static_cast<int>(Hash(seed, x, y, 2) % kStep) - kStep / 2;
+    shade += (ValueNoise(seed, x, y, 5, 1) - 128) * 6 / 128;
+  }
+  constexpr int kSpeckShade = kStep * 9 / 2;  // entry 1 lies between 150 and 151
+  if (std::abs(shade - kSpeckShade) < 2 * kStep && Hash(seed, x, y, 3) % 100 < 10) return kSpeck;
+  // The nearest step; whatever lies above the ramp's top is its brightest blue.
+  const int step = (std::max(shade, -kStep / 2) + kStep / 2) / kStep;
+  return Clamp(kFillLight + step, kFillLight, kFillDark);
+}
+
 }  // namespace
 
 Picture DrawLogo(std::uint32_t seed) {
@@ -283,48 +371,18 @@ Picture DrawLogo(std::uint32_t seed) {
   Mask fill;
   PlaceLetters(kLettersZor, 0, fill);
   PlaceLetters(kLettersVex, 3, fill);
+  const Mask letters = Grow(fill);
 
   auto pixel = [&](int x, int y) -> std::uint8_t& { return picture.pixels[y * kWidth + x]; };
-  const int fill_top = kSignTop + kOutline;
-  const int fill_height = kLetterRows * kCellHeight;
-
   for (int y = kSignTop; y <= kSignBottom; ++y) {
     for (int x = kSignLeft; x <= kSignRight; ++x) {
-      int nx = 0;
-      int ny = 0;
       if (fill.At(x, y)) {
-        // Blue: shaded from top to foot, lit along the edges that face the light, mottled by
-        // two octaves of noise, sprinkled with specks.
-        Normal(fill, x, y, true, nx, ny);
-        const int depth = (y - fill_top) * 100 / (fill_height - 1);  // 0..100
-        // A horizon halfway down, as on chrome lettering: light falling to dark in the upper
-        // half, then light again falling to darkest at the foot.
-        int shade = depth < 50 ? depth * 8 / 50 : 2 + (depth - 50) * 10 / 50;
-        shade -= Facing(nx, ny) * 3 / 10;
-        const int coarse = ValueNoise(seed, x, y, 6, 1) - 128;
-        const int fine = static_cast<int>(Hash(seed, x, y, 2) % 5) - 2;
-        shade += coarse * 5 / 128 + fine;
-        std::uint8_t colour = Clamp(kFillLight + shade, kFillLight, kFillDark);
-        if (Hash(seed, x, y, 3) % 100 < 5) colour = kSpeck;
-        pixel(x, y) = colour;
-        continue;
+        pixel(x, y) = FillBlue(fill, seed, x, y);
+      } else if (letters.At(x, y)) {
+        pixel(x, y) = BevelGrey(fill, x, y);
+      } else if (InShadow(letters, x, y)) {
+        pixel(x, y) = kShadowGrey;
       }
-      bool near = false;
-      bool close = false;
-      for (int dy = -kOutline; dy <= kOutline && !close; ++dy) {
-        for (int dx = -kOutline; dx <= kOutline; ++dx) {
-          if (!InPen(dx, dy) || !fill.At(x + dx, y + dy)) continue;
-          near = true;
-          if (dx * dx + dy * dy <= 1) close = true;
-        }
-      }
-      if (!near) continue;
-      // Grey: a bevel lit from above, the outer ring a step darker than the inner one.
-      Normal(fill, x, y, false, nx, ny);
-      const int lit = Facing(nx, ny);
-      int shade = 4 - lit * 5 / 10 + (close ? -1 : 1);
-      shade += (y - kSignTop) * 2 / (kSignBottom - kSignTop);
-      pixel(x, y) = Clamp(kOutlineLight + shade, kOutlineLight, kOutlineDark);
     }
   }
 
