@@ -2,6 +2,7 @@
 // picture lies and in which colours; and our decode against ImageMagick's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +254,185 @@ TEST_F(LogoDecoded, PictureLiesInsideItsBlockInItsColours) {
       EXPECT_TRUE(any) << "glyph row " << y << " is empty";
     }
   }
+}
+
+// Pixels that break a rule: how many, and the first of them.
+struct Misses {
+  int count = 0;
+  std::string first;
+  void Add(int x, int y, int p, const char* what) {
+    if (count++ == 0) {
+      first = std::string(what) + " (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
+              std::to_string(p);
+    }
+  }
+};
+
+// The sign drawn as chrome lit from the top left, checked the way an eye reads it: the bevel,
+// the highlight and the shadow along the letters' rims, the horizon, whole letters and counters.
+class LogoDrawing : public LogoDecoded {
+ protected:
+  static constexpr int kLeft = 77, kNameRight = 219, kTop = 6, kBottom = 67;
+
+  static bool Blue(int p) { return p == 1 || (p >= 146 && p <= 159); }
+  static bool Light(int p) { return p >= 16 && p <= 18; }
+  static bool Turning(int p) { return p >= 19 && p <= 21; }
+  static bool Dark(int p) { return p >= 22 && p <= 24; }
+  int AtOr0(int x, int y) const {
+    return x < 0 || y < 0 || x >= kWidth || y >= kHeight ? 0 : At(x, y);
+  }
+  bool BlueWithin3(int x, int y, int dx, int dy) const {
+    for (int k = 1; k <= 3; ++k) {
+      if (Blue(AtOr0(x + k * dx, y + k * dy))) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(LogoDrawing, BevelIsLightTowardsTheTopLeftAndDarkAway) {
+  // The bevel pixels touching the fill, by the side of the fill they lie on: three in four
+  // (the rest turn round corners and along the steps of slanted strokes).
+  struct Side {
+    const char* name;
+    int dx, dy;
+    bool lit;  // faces the light
+  };
+  const Side sides[] = {{"above", 0, -1, true},
+                        {"to the left of", -1, 0, true},
+                        {"below", 0, 1, false},
+                        {"to the right of", 1, 0, false}};
+  for (const Side& side : sides) {
+    int all = 0, as_expected = 0;
+    for (int y = kTop; y <= kBottom; ++y) {
+      for (int x = kLeft; x <= kNameRight; ++x) {
+        const int p = AtOr0(x + side.dx, y + side.dy);
+        if (!Blue(At(x, y)) || Blue(p)) continue;
+        ++all;
+        if (side.lit ? Light(p) : Dark(p)) ++as_expected;
+      }
+    }
+    ASSERT_GT(all, 0) << side.name;
+    EXPECT_GE(as_expected * 4, all * 3)
+        << "of the " << all << " bevel pixels " << side.name << " the fill, only " << as_expected
+        << " are " << (side.lit ? "light (16..18)" : "dark (22..24)");
+  }
+}
+
+TEST_F(LogoDrawing, HighlightOnTheUpperLeftEdgesShadowOnTheLowerRight) {
+  // Coming from the background onto a letter from the left or from above: the one-pixel
+  // highlight 16, or a middle grey where the bevel turns. Leaving a letter (or its shadow) into
+  // the background to the right or below: the shadow's dark grey, or a turning middle grey.
+  int upper_left = 0, highlights = 0, lower_right = 0, shadows = 0;
+  Misses misses;
+  for (int y = kTop; y <= kBottom; ++y) {
+    for (int x = kLeft; x <= kNameRight; ++x) {
+      const int p = At(x, y);
+      if (p == 0) continue;
+      const bool entering = (AtOr0(x - 1, y) == 0 && BlueWithin3(x, y, 1, 0)) ||
+                            (AtOr0(x, y - 1) == 0 && BlueWithin3(x, y, 0, 1));
+      if (entering) {
+        ++upper_left;
+        if (p == 16) ++highlights;
+        if (p != 16 && !Turning(p)) misses.Add(x, y, p, "upper-left edge");
+      }
+      if (AtOr0(x + 1, y) == 0 || AtOr0(x, y + 1) == 0) {
+        ++lower_right;
+        if (p == 23 || p == 24) ++shadows;
+        if (p != 23 && p != 24 && !Turning(p)) misses.Add(x, y, p, "lower-right edge");
+      }
+    }
+  }
+  EXPECT_EQ(misses.count, 0) << "edge pixels in other colours; the first: " << misses.first;
+  EXPECT_GE(highlights * 10, upper_left * 9) << highlights << " of " << upper_left;
+  EXPECT_GE(shadows * 10, lower_right * 9) << shadows << " of " << lower_right;
+}
+
+TEST_F(LogoDrawing, ChromeHorizonIsOneSharpRowAcrossEveryLetter) {
+  // The mean blue of each row (entry 1 counted as the blue between 150 and 151).
+  auto shade = [](int p) { return p == 1 ? 150.5 : static_cast<double>(p); };
+  std::vector<double> mean(kHeight, 0.0);
+  std::vector<int> count(kHeight, 0);
+  std::vector<int> horizons;
+  int fill_top = kHeight, fill_bottom = -1;
+  for (int y = kTop; y <= kBottom; ++y) {
+    bool all_darkest = true;
+    for (int x = kLeft; x <= kNameRight; ++x) {
+      if (!Blue(At(x, y))) continue;
+      mean[y] += shade(At(x, y));
+      ++count[y];
+      all_darkest = all_darkest && At(x, y) == 159;
+    }
+    if (count[y] == 0) continue;
+    mean[y] /= count[y];
+    fill_top = std::min(fill_top, y);
+    fill_bottom = std::max(fill_bottom, y);
+    if (all_darkest) horizons.push_back(y);
+  }
+  ASSERT_EQ(horizons.size(), 1u) << "rows whose blues are all the darkest";
+  const int h = horizons[0];
+  EXPECT_LT(h, (fill_top + fill_bottom) / 2) << "the horizon lies above the middle";
+  EXPECT_GT(h, fill_top + (fill_bottom - fill_top) / 4) << "but not far above it";
+  int letters_crossed = 0;
+  for (int x = kLeft; x <= kNameRight; ++x) {
+    if (Blue(At(x, h)) && !Blue(At(x - 1, h))) ++letters_crossed;
+  }
+  EXPECT_GE(letters_crossed, 6) << "stretches of fill on the horizon row " << h;
+  // Sky: bright at the top, dark just above the horizon. Ground: bright just below it, dark
+  // at the feet. Shades count down the ramp, so brighter is smaller.
+  EXPECT_LT(mean[fill_top], mean[h - 1] - 6)
+      << "sky: top " << mean[fill_top] << ", above " << mean[h - 1];
+  EXPECT_LT(mean[h + 1], mean[h - 1] - 6)
+      << "horizon: above " << mean[h - 1] << ", below " << mean[h + 1];
+  EXPECT_LT(mean[h + 1], mean[fill_bottom] - 6)
+      << "ground: below the horizon " << mean[h + 1] << ", feet " << mean[fill_bottom];
+}
+
+TEST_F(LogoDrawing, SolidLettersWithoutCracksAndCountersTwoPixelsWide) {
+  Misses cracks;
+  for (int y = kTop; y <= kBottom; ++y) {
+    for (int x = kLeft; x <= kNameRight; ++x) {
+      if (Blue(At(x, y))) continue;
+      if ((Blue(At(x - 1, y)) && Blue(At(x + 1, y))) ||
+          (Blue(At(x, y - 1)) && Blue(At(x, y + 1)))) {
+        cracks.Add(x, y, At(x, y), "a pixel between two of the fill");
+      }
+    }
+  }
+  EXPECT_EQ(cracks.count, 0) << "one-pixel cracks in the letters; the first: " << cracks.first;
+  // Counters: background not reached from the picture's border, at least 2 pixels wide in every
+  // row they cross.
+  std::vector<std::uint8_t> outside(pixels.size(), 0);
+  std::vector<int> todo = {0};
+  outside[0] = 1;
+  while (!todo.empty()) {
+    const int i = todo.back();
+    todo.pop_back();
+    const int x = i % kWidth, y = i / kWidth;
+    const int next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+    for (const auto& n : next) {
+      if (n[0] < 0 || n[1] < 0 || n[0] >= kWidth || n[1] >= kHeight) continue;
+      const int j = n[0] + kWidth * n[1];
+      if (outside[j] || pixels[j] != 0) continue;
+      outside[j] = 1;
+      todo.push_back(j);
+    }
+  }
+  int counter_rows = 0;
+  Misses narrow;
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const int i = x + kWidth * y;
+      if (pixels[i] != 0 || outside[i] || (x > 0 && pixels[i - 1] == 0 && !outside[i - 1])) {
+        continue;
+      }
+      int width = 0;
+      while (x + width < kWidth && pixels[i + width] == 0 && !outside[i + width]) ++width;
+      ++counter_rows;
+      if (width < 2) narrow.Add(x, y, width, "the counter's width from");
+    }
+  }
+  EXPECT_GT(counter_rows, 0) << "the O and the R have counters";
+  EXPECT_EQ(narrow.count, 0) << "rows of counters under 2 pixels; the first: " << narrow.first;
 }
 
 // What a shell command writes on its standard output.
