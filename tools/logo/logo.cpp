@@ -303,13 +303,14 @@ bool InShadow(const Mask& letters, int x, int y) {
   return false;
 }
 
-// The bevel's greys (16 the lightest).
+// The bevel's greys, 16 the lightest.
 constexpr std::uint8_t kHighlight = 16;     // the outer edge of faces towards the light
 constexpr std::uint8_t kLitCorner = 17;     // the inner edge where it faces the light squarely
 constexpr std::uint8_t kLitFace = 18;       // the inner edge of faces towards the light
 constexpr std::uint8_t kTurn = 20;          // halfway between, where the light grazes the bevel
 constexpr std::uint8_t kShadedFace = 22;    // faces away from the light
 constexpr std::uint8_t kShadedCorner = 23;  // the outer edge where it faces away squarely
+static_assert(kHighlight == kOutlineLight && kShadedCorner < kOutlineDark);
 
 // The bevel: faces towards the light in the light greys with a one-pixel highlight on the
 // outer edge, faces away from it in the dark greys; where it turns from one to the other (the

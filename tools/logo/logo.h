@@ -29,8 +29,8 @@ inline constexpr std::uint8_t kSpeck = 1;          // sprinkled into the blue fi
 inline constexpr std::uint8_t kWhite = 15;         // the text pages' letters; not in the picture
 inline constexpr std::uint8_t kOutlineLight = 16;  // greys 16 (light) .. 24 (dark)
 inline constexpr std::uint8_t kOutlineDark = 24;
-inline constexpr std::uint8_t kShadowGrey = 24;  // the drop shadow on the background
-inline constexpr std::uint8_t kFillLight = 146;  // blues 146 (light) .. 159 (dark)
+inline constexpr std::uint8_t kShadowGrey = kOutlineDark;  // the drop shadow
+inline constexpr std::uint8_t kFillLight = 146;            // blues 146 (light) .. 159 (dark)
 inline constexpr std::uint8_t kFillDark = 159;
 inline constexpr std::array<std::uint8_t, kGlyphSize> kGlyphRowColours = {141, 147, 152};
 
