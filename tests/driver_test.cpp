@@ -32,7 +32,7 @@ class DriverTest : public MachineTest {
   // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output.
   std::vector<std::string> Milestones() {
     std::vector<std::string> lines;
-    for (const auto& e : platform::Log()) {
+    for (const auto& e : testing_support::Log()) {
       using platform::LogKind;
       if (e.kind == LogKind::kAllocate || e.kind == LogKind::kRelease) {
         lines.push_back(platform::Describe(e));
@@ -84,7 +84,7 @@ TEST_F(DriverTest, MemoryCheckAtItsLimit) {
                 (std::vector<std::string>{"\"*ERROR* At least a 128kb required to run this intro\"",
                                           "exit 1"}));
     } else {
-      EXPECT_EQ(platform::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
+      EXPECT_EQ(testing_support::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
     }
   }
 }
@@ -125,7 +125,7 @@ TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
   }
   // 41 first, 47 last: index, red, green, blue for each.
   std::vector<std::string> writes;
-  for (const auto& e : platform::Log()) {
+  for (const auto& e : testing_support::Log()) {
     if (e.kind == platform::LogKind::kPortOut && e.number == platform::kPortDacWriteIndex) {
       writes.push_back(platform::Describe(e));
     }

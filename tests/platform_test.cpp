@@ -139,9 +139,9 @@ TEST_F(PlatformTest, DosVectorServicesAndKeyboardDelivery) {
   // acknowledges the byte the way the hardware wants.
   set.vector = get.vector;
   platform::Interrupt(platform::kIntDos, set);
-  const std::size_t mark = platform::Log().size();
+  const std::size_t mark = testing_support::Log().size();
   platform::QueueKeyboardByte(0x2A);  // left shift down
-  EXPECT_EQ(platform::Log().size(), mark) << "nothing is delivered before a safe point";
+  EXPECT_EQ(testing_support::Log().size(), mark) << "nothing is delivered before a safe point";
   platform::FrameWritten();
   EXPECT_EQ(LogText(mark), (std::vector<std::string>{"in 060h=2Ah", "in 061h=00h", "out 061h,80h",
                                                      "out 061h,00h", "out 020h,20h"}));
@@ -171,7 +171,7 @@ TEST_F(PlatformTest, HeapOverflowEndsTheProgram) {
   Boot(config);
   const int code = platform::RunProgram([] { platform::Allocate(2000); });
   EXPECT_EQ(code, 203);
-  EXPECT_EQ(platform::OutputLines(), std::vector<std::string>{"Heap overflow"});
+  EXPECT_EQ(testing_support::OutputLines(), std::vector<std::string>{"Heap overflow"});
 }
 
 TEST_F(PlatformTest, TypematicRequestIsRecordedOnly) {
