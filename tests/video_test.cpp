@@ -80,13 +80,17 @@ TEST_F(VideoTest, VgaInitLinesAndRefusalsByMachine) {
 }
 
 TEST_F(VideoTest, VgaInitLeavesTheLibraryReady) {
+  platform::MachineConfig config;
+  config.memory_fill = 0xA5;  // the off-screen frame is not cleared by the heap
+  Boot(config);
   std::fill_n(platform::DisplayMemory(), 64000, 0x33);
   gfx::VgaInit();
   const std::uint8_t* display = platform::DisplayMemory();
   const std::uint8_t* virtual_screen = gfx::VirtualScreen();
-  EXPECT_TRUE(std::all_of(display, display + 64000, [](std::uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(
-      std::all_of(virtual_screen, virtual_screen + 64000, [](std::uint8_t b) { return b == 0; }));
+  const auto not_zero = [](std::uint8_t b) { return b != 0; };
+  EXPECT_EQ(std::count_if(display, display + 64000, not_zero), 0) << "display bytes not 0";
+  EXPECT_EQ(std::count_if(virtual_screen, virtual_screen + 64000, not_zero), 0)
+      << "off-screen bytes not 0";
   EXPECT_EQ(gfx::DrawTarget(), platform::DisplayMemory());
   EXPECT_FALSE(gfx::TargetIsVirtual());
   EXPECT_EQ(gfx::ClipMaxX(), 319);
