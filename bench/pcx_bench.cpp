@@ -4,7 +4,6 @@
 #include "host/headless_host.h"
 #include "intro/headless_machine.h"
 #include "pcx/pcx.h"
-#include "platform/pc.h"
 
 namespace {
 
@@ -12,13 +11,10 @@ void BM_ShowPcxLogo(benchmark::State& state) {
   host::HeadlessHost host;
   intro::BootHeadlessDrawingOffScreen(host);
   const auto logo = pcx::LogoImage();
-  std::uint64_t decodes = 0;
   for (auto _ : state) {
     pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
     benchmark::DoNotOptimize(pcx::ShowPcx());
     benchmark::ClobberMemory();
-    // Each decode adds its DAC load to the machine's log; keep the log small.
-    if (++decodes % 1024 == 0) platform::ClearLog();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(logo.size()));
   state.counters["pixels/s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 64000,

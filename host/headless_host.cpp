@@ -7,8 +7,28 @@
 
 namespace host {
 
+namespace {
+
+// The bytes a script names, counted before it is read, so that the keys take no more room than
+// they need: a space-separated word after each colon.
+std::size_t CountScriptBytes(std::string_view text) {
+  std::size_t count = 0;
+  bool in_bytes = false;
+  char previous = ' ';
+  for (const char c : text) {
+    if (c == ',') in_bytes = false;
+    if (in_bytes && c != ' ' && (previous == ' ' || previous == ':')) ++count;
+    if (c == ':') in_bytes = true;
+    previous = c;
+  }
+  return count;
+}
+
+}  // namespace
+
 bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error) {
   keys.clear();
+  keys.reserve(CountScriptBytes(text));
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t end = text.find(',', pos);
@@ -44,8 +64,13 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::
       return false;
     }
   }
-  std::stable_sort(keys.begin(), keys.end(),
-                   [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
+  // A script written in frame order (the usual case) needs no sort and its buffer.
+  const auto by_frame = [](const ScriptedKey& a, const ScriptedKey& b) {
+    return a.frame < b.frame;
+  };
+  if (!std::is_sorted(keys.begin(), keys.end(), by_frame)) {
+    std::stable_sort(keys.begin(), keys.end(), by_frame);
+  }
   return true;
 }
 
@@ -62,7 +87,12 @@ void HeadlessHost::FrameWritten() {
   ++frames_;
   if (sink_) sink_(frames_);
   while (next_key_ < keys_.size() && keys_[next_key_].frame <= frames_) {
-    platform::QueueKeyboardByte(keys_[next_key_].byte);
+    // More bytes for this frame than the keyboard queue holds: the first ones reach the
+    // program now, at this same safe point, and make room.
+    if (!platform::QueueKeyboardByte(keys_[next_key_].byte)) {
+      platform::DeliverKeyboardBytes();
+      platform::QueueKeyboardByte(keys_[next_key_].byte);
+    }
     ++next_key_;
   }
   if (pace_hz_ > 0) {

@@ -8,6 +8,11 @@
 
 namespace host {
 
+Pacer::Pacer(double hz)
+    : hz_(hz),
+      deviation_counts_(hz > 0 ? kDeviationBins : 0),
+      deviation_largest_(hz > 0 ? kDeviationBins : 0) {}
+
 Nanoseconds Pacer::Due(std::uint64_t index) const {
   if (!paced()) return start_;
   return start_ + Nanoseconds(std::llround(static_cast<double>(index) * 1e9 / hz_));
@@ -30,7 +35,11 @@ void Pacer::Shown(Nanoseconds when) {
   last_shown_ = when;
   ++shown_;
   if (paced() && frames_ > 0) {
-    deviations_.push_back(std::llabs((when - Due(frames_ - 1)).count()));
+    const std::int64_t deviation = std::llabs((when - Due(frames_ - 1)).count());
+    const std::size_t bin =
+        std::min(static_cast<std::size_t>(deviation / kDeviationBin), kDeviationBins - 1);
+    ++deviation_counts_[bin];
+    deviation_largest_[bin] = std::max(deviation_largest_[bin], deviation);
   }
 }
 
@@ -42,11 +51,20 @@ FrameStats Pacer::Stats() const {
         std::chrono::duration<double, std::milli>(last_shown_ - first_shown_).count() /
         static_cast<double>(shown_ - 1);
   }
-  if (!deviations_.empty()) {
-    std::vector<std::int64_t> sorted = deviations_;
-    const std::size_t k = (sorted.size() * 99 + 99) / 100 - 1;  // nearest-rank percentile
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(k), sorted.end());
-    s.p99_deviation_ms = static_cast<double>(sorted[k]) / 1e6;
+  std::uint64_t counted = 0;
+  for (const std::uint64_t count : deviation_counts_) counted += count;
+  if (counted > 0) {
+    // Nearest rank: the bin that holds the k-th smallest deviation gives its largest, which is
+    // the percentile itself or at most one bin above it.
+    const std::uint64_t k = (counted * 99 + 99) / 100 - 1;
+    std::uint64_t below = 0;
+    for (std::size_t bin = 0; bin < kDeviationBins; ++bin) {
+      below += deviation_counts_[bin];
+      if (below > k) {
+        s.p99_deviation_ms = static_cast<double>(deviation_largest_[bin]) / 1e6;
+        break;
+      }
+    }
   }
   return s;
 }

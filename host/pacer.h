@@ -1,5 +1,6 @@
 // The VGA's refresh as a schedule: frame n is due n periods after the first frame, at 70.086
-// a second for mode 13h (25.175 MHz / (800 x 449)). Keeps the figures the stats report.
+// a second for mode 13h (25.175 MHz / (800 x 449)). Keeps the figures the stats report, in room
+// fixed at start.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@ struct FrameStats {
 class Pacer {
  public:
   // hz <= 0: no schedule, every frame shown when it comes.
-  explicit Pacer(double hz) : hz_(hz) {}
+  explicit Pacer(double hz);
 
   // A frame is ready at `now`: when it is to be shown. The schedule starts when the first
   // frame is shown; a late frame is shown at once and does not move the schedule.
@@ -42,7 +43,13 @@ class Pacer {
   Nanoseconds first_shown_{};
   Nanoseconds last_shown_{};
   std::uint64_t shown_ = 0;
-  std::vector<std::int64_t> deviations_;  // nanoseconds, one a shown frame
+  // Deviations from the schedule counted in bins of kDeviationBin up to kDeviationBins of
+  // them (later ones share the last bin), each bin with the largest deviation it took: room
+  // fixed at start, whatever the length of the run.
+  static constexpr std::int64_t kDeviationBin = 10'000;  // nanoseconds
+  static constexpr std::size_t kDeviationBins = 5'000;   // 0 .. 50 ms
+  std::vector<std::uint64_t> deviation_counts_;
+  std::vector<std::int64_t> deviation_largest_;
 };
 
 }  // namespace host

@@ -1,6 +1,8 @@
 // The intro driver: start-up checks and order, the backdrop, the page cycle and shutdown.
 #include "intro/driver.h"
 
+#include <utility>
+
 #include "gfx/font.h"
 #include "gfx/image.h"
 #include "gfx/surfaces.h"
@@ -19,7 +21,7 @@ std::uint8_t* backdrop = nullptr;
 std::uint8_t* work_frame = nullptr;
 std::uint8_t* under_sprite = nullptr;
 std::uint8_t page_number = 0;
-std::vector<std::uint64_t> page_frames;
+PageObserver page_observer;
 
 constexpr std::uint8_t kMinCpuClass = gfx::kCpu80386;
 constexpr std::int16_t kLogoRows = 121;  // rows 0..120 of the logo are taken aside
@@ -39,13 +41,14 @@ void ComposeBackdrop() {
 
 void RunPageCycle() {
   do {
-    for (page_number = 1; page_number <= kPageCount; ++page_number) {
+    for (int page = 1; page <= kPageCount; ++page) {
+      page_number = static_cast<std::uint8_t>(page);  // never past the last page
       gfx::MoveBytes(&TextPages[page_number - 1], &CurrentPage, sizeof(TextPage));
       gfx::BufferToVirtual(backdrop);
       gfx::VirtualToBuffer(work_frame);
       const std::uint64_t before = platform::FramesWritten();
       AnimatePage();
-      page_frames.push_back(platform::FramesWritten() - before);
+      if (page_observer) page_observer(page_number, platform::FramesWritten() - before);
     }
   } while (!EscapeHeld());
 }
@@ -108,14 +111,13 @@ std::uint8_t* UnderSprite() {
 std::uint8_t PageNumber() {
   return page_number;
 }
-const std::vector<std::uint64_t>& PageFrames() {
-  return page_frames;
+void SetPageObserver(PageObserver observer) {
+  page_observer = std::move(observer);
 }
 
 void LoadProgram() {
   backdrop = work_frame = under_sprite = nullptr;
   page_number = 0;
-  page_frames.clear();
   CurrentPage = {};
   LetterPos = {};
   OrbitIndex = 0;

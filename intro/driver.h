@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
-#include <vector>
 
 namespace intro {
 
@@ -23,10 +23,15 @@ void RunIntro();
 std::uint8_t* Backdrop();
 std::uint8_t* WorkFrame();
 std::uint8_t* UnderSprite();
+// The stored page the cycle is writing, 1..7, and after the cycle the last one it wrote
+// (0 before the first page).
 std::uint8_t PageNumber();
 
-// Frames shown while each page was written, in the order the pages ran.
-const std::vector<std::uint64_t>& PageFrames();
+// Told after each page of the cycle: the page and the frames shown while it was written. The
+// driver keeps no count of its own; whoever wants them (the statistics, a test) attaches one.
+// None at program start; LoadProgram leaves it as it is.
+using PageObserver = std::function<void(std::uint8_t page, std::uint64_t frames)>;
+void SetPageObserver(PageObserver observer);
 
 // Program load: every module's variables as they are before the program has run.
 void LoadProgram();

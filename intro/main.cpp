@@ -1,21 +1,38 @@
 // The intro's executable: the program on the host that the settings choose.
 #include <cstdio>
+#include <cstring>
 
 #include "host/host.h"
 #include "host/run.h"
 #include "host/window_host.h"
 #include "intro/driver.h"
+#include "intro/scene.h"
+#include "platform/pc.h"
+
+namespace {
+
+// Exit code of a run whose output could not be written.
+constexpr int kOutputFailed = 3;
+
+// ZORVEX_STATS: each page's frames on standard error as the page ends; nothing is kept.
+void ReportPage(std::uint8_t page, std::uint64_t frames) {
+  static unsigned long long cycle = 1;
+  std::fprintf(stderr, "page %u (cycle %llu): %llu frames\n", static_cast<unsigned>(page), cycle,
+               static_cast<unsigned long long>(frames));
+  if (page == intro::kPageCount) ++cycle;
+}
+
+}  // namespace
 
 int main() {
   intro::LoadProgram();
+  if (const auto read = host::ReadSettings(); read.error.empty() && read.settings.stats) {
+    intro::SetPageObserver(ReportPage);
+  }
   const int code = host::RunHosted(intro::RunIntro, host::MakeWindowHost);
-  const auto settings = host::ReadSettings();
-  if (settings.error.empty() && settings.settings.stats) {
-    const auto& pages = intro::PageFrames();
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-      std::fprintf(stderr, "page %zu (cycle %zu): %llu frames\n", i % 7 + 1, i / 7 + 1,
-                   static_cast<unsigned long long>(pages[i]));
-    }
+  if (const int error = platform::OutputError(); error != 0) {
+    std::fprintf(stderr, "zorvex: cannot write to standard output: %s\n", std::strerror(error));
+    return kOutputFailed;
   }
   return code;
 }

@@ -1,13 +1,14 @@
 // The stand-in PC: ports, DAC, interrupt vectors, video BIOS, BIOS keyboard services, DOS
-// output, exit and heap, with the log of everything the program asked of them.
+// output, exit and heap, with an optional observer of everything the program asks of them.
 #include "platform/pc.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "host/host.h"
 #include "platform/rom_font.h"
@@ -33,15 +34,18 @@ struct Machine {
   std::array<InterruptHandler, 256> vectors{};
   std::uint8_t keyboard_latch = 0;
   std::uint8_t system_control = 0;
-  std::deque<std::uint8_t> keyboard_queue;
+  std::array<std::uint8_t, kKeyboardQueueBytes> keyboard_queue{};  // a ring
+  std::size_t keyboard_head = 0;
+  std::size_t keyboard_count = 0;
   bool delivering = false;
   std::uint32_t typematic_requests = 0;
   std::uint32_t end_of_interrupts = 0;
 
   ExitProcedure exit_procedure = nullptr;
   std::uint64_t frames = 0;
-  std::vector<std::string> output;
-  std::vector<LogEntry> log;
+  int output_error = 0;
+  std::string_view line_text;  // the text of the line WriteLine is writing
+  bool writing_line = false;
 
   // Heap: one arena of conventional memory, first fit over a free list.
   std::vector<std::uint8_t> arena;
@@ -54,8 +58,11 @@ Machine& M() {
   return machine;
 }
 
-void Record(LogEntry entry) {
-  M().log.push_back(std::move(entry));
+// Attached by tests; not part of the machine, so that it outlives Boot.
+Observer* observer = nullptr;
+
+void Record(const LogEntry& entry) {
+  if (observer != nullptr) observer->Observe(entry);
 }
 
 // The BIOS's own keyboard interrupt handler: acknowledges the byte and keeps the shift flags.
@@ -161,10 +168,12 @@ void Dos(Registers& r) {
       m.vectors[r.al()] = r.vector;
       break;
     case kDosWrite: {
-      std::string text(reinterpret_cast<const char*>(r.far_data), r.cx);
       if (m.config.echo_output && r.bx == 1) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
+        errno = 0;
+        const bool written = std::fwrite(r.far_data, 1, r.cx, stdout) == r.cx;
+        if ((std::fflush(stdout) != 0 || !written) && m.output_error == 0) {
+          m.output_error = errno != 0 ? errno : EIO;
+        }
       }
       r.ax = r.cx;
       break;
@@ -186,8 +195,13 @@ void Boot(const MachineConfig& config, host::Host& host) {
   if (config.keyboard == KeyboardKind::kEnhanced)
     m.bios_data[kBdaKeyboardStatus] = kBdaEnhancedKeyboard;
   m.vectors[kIntKeyboard] = BiosKeyboardHandler;
-  m.arena.assign(config.conventional_memory, 0);
+  m.arena.assign(config.conventional_memory, config.memory_fill);
   if (config.conventional_memory > 0) m.free_blocks[0] = config.conventional_memory;
+  if (observer != nullptr) observer->PoweredOn();
+}
+
+Observer* SetObserver(Observer* next) {
+  return std::exchange(observer, next);
 }
 
 const MachineConfig& Config() {
@@ -211,13 +225,13 @@ std::uint8_t PortIn(std::uint16_t port) {
     default:
       break;
   }
-  Record({LogKind::kPortIn, port, value});
+  if (observer != nullptr) Record({LogKind::kPortIn, port, value});
   return value;
 }
 
 void PortOut(std::uint16_t port, std::uint8_t value) {
   Machine& m = M();
-  Record({LogKind::kPortOut, port, value});
+  if (observer != nullptr) Record({LogKind::kPortOut, port, value});
   switch (port) {
     case kPortDacWriteIndex:
       m.dac_index = value;
@@ -243,8 +257,8 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
 }
 
 void Interrupt(std::uint8_t number, Registers& regs) {
-  LogEntry entry{LogKind::kInterrupt, number};
-  entry.in = regs;
+  const Registers in = regs;
+  const bool line = std::exchange(M().writing_line, false);
   switch (number) {
     case kIntVideo:
       VideoBios(regs);
@@ -261,8 +275,16 @@ void Interrupt(std::uint8_t number, Registers& regs) {
       break;
     }
   }
+  if (observer == nullptr) return;
+  LogEntry entry{LogKind::kInterrupt, number};
+  entry.in = in;
   entry.out = regs;
-  Record(std::move(entry));
+  if (line) {  // WriteLine's own call: the text instead of a pointer into a passing buffer
+    entry.text = std::string(M().line_text);
+    entry.in.far_data = nullptr;
+    entry.out.far_data = nullptr;
+  }
+  Record(entry);
 }
 
 std::uint8_t* DisplayMemory() {
@@ -292,17 +314,22 @@ std::uint64_t FramesWritten() {
   return M().frames;
 }
 
-void QueueKeyboardByte(std::uint8_t byte) {
-  M().keyboard_queue.push_back(byte);
+bool QueueKeyboardByte(std::uint8_t byte) {
+  Machine& m = M();
+  if (m.keyboard_count == m.keyboard_queue.size()) return false;
+  m.keyboard_queue[(m.keyboard_head + m.keyboard_count) % m.keyboard_queue.size()] = byte;
+  ++m.keyboard_count;
+  return true;
 }
 
 void DeliverKeyboardBytes() {
   Machine& m = M();
   if (m.delivering) return;  // an interrupt does not enter itself
   m.delivering = true;
-  while (!m.keyboard_queue.empty()) {
-    m.keyboard_latch = m.keyboard_queue.front();
-    m.keyboard_queue.pop_front();
+  while (m.keyboard_count > 0) {
+    m.keyboard_latch = m.keyboard_queue[m.keyboard_head];
+    m.keyboard_head = (m.keyboard_head + 1) % m.keyboard_queue.size();
+    --m.keyboard_count;
     // IRQ 1: whatever vector 9 holds runs, as the hardware interrupt would call it.
     InterruptHandler handler = m.vectors[kIntKeyboard];
     if (handler != nullptr) handler();
@@ -354,15 +381,15 @@ void WriteLine(std::string_view text) {
   r.bx = 1;
   r.cx = static_cast<std::uint16_t>(line.size());
   r.far_data = reinterpret_cast<const std::uint8_t*>(line.data());
+  m.line_text = text;
+  m.writing_line = true;
   Interrupt(kIntDos, r);
-  m.log.back().text = std::string(text);
-  m.log.back().in.far_data = nullptr;
-  m.log.back().out.far_data = nullptr;
-  m.output.emplace_back(text);
+  m.line_text = {};
+  if (observer != nullptr) observer->LineWritten(text);
 }
 
-const std::vector<std::string>& OutputLines() {
-  return M().output;
+int OutputError() {
+  return M().output_error;
 }
 
 ExitProcedure SetExitProcedure(ExitProcedure procedure) {
@@ -379,7 +406,7 @@ void Exit(std::uint8_t code) {
   LogEntry entry{LogKind::kExit, kIntDos, code};
   entry.in = r;
   entry.out = r;
-  Record(std::move(entry));
+  Record(entry);
   throw ProgramExit{code};
 }
 
@@ -395,7 +422,8 @@ std::uint8_t* Allocate(std::uint32_t bytes) {
     m.used_blocks[offset] = bytes;
     LogEntry entry{LogKind::kAllocate};
     entry.size = bytes;
-    Record(std::move(entry));
+    entry.block = m.arena.data() + offset;
+    Record(entry);
     return m.arena.data() + offset;
   }
   WriteLine("Heap overflow");
@@ -412,7 +440,8 @@ void Release(std::uint8_t* block, std::uint32_t bytes) {
   m.used_blocks.erase(used);
   LogEntry entry{LogKind::kRelease};
   entry.size = bytes;
-  Record(std::move(entry));
+  entry.block = block;
+  Record(entry);
   std::uint32_t size = (bytes + kParagraph - 1) / kParagraph * kParagraph;
   std::uint32_t start = offset;
   // Join the free neighbours on both sides.
@@ -447,13 +476,6 @@ int RunProgram(void (*main_procedure)()) {
   }
   if (M().host != nullptr) M().host->ProgramEnded(code);
   return code;
-}
-
-const std::vector<LogEntry>& Log() {
-  return M().log;
-}
-void ClearLog() {
-  M().log.clear();
 }
 
 std::string Describe(const LogEntry& e) {

@@ -2,8 +2,8 @@
 // interrupt controller), the interrupt vector table with the video BIOS, BIOS keyboard and DOS
 // services behind it, mode-13h display memory, and a conventional-memory heap.
 //
-// Every port access and every interrupt call is recorded, in order and with its values, in a
-// log that tests read.
+// Every port access and every interrupt call can be watched, in order and with its values, by an
+// observer that a test attaches; the machine itself keeps none of it.
 #pragma once
 
 #include <array>
@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace host {
 class Host;
@@ -109,10 +108,12 @@ struct MachineConfig {
   std::uint32_t conventional_memory = 573440;  // the heap's one free block at start
   KeyboardKind keyboard = KeyboardKind::kEnhanced;
   std::uint8_t video_mode = kModeText80x25;  // the mode the shell left, as AH=0Fh reports it
-  bool echo_output = true;  // program output also goes to this process's standard output
+  bool echo_output = true;       // program output also goes to this process's standard output
+  std::uint8_t memory_fill = 0;  // what every byte of conventional memory holds at power on
 };
 
-// Power on: every part of the machine as new, the log empty, the host attached.
+// Power on: every part of the machine as new, the host attached. An attached observer stays
+// attached and is told.
 void Boot(const MachineConfig& config, host::Host& host);
 const MachineConfig& Config();
 host::Host& CurrentHost();
@@ -138,7 +139,10 @@ std::uint64_t FramesWritten();
 // ---- Keyboard controller -----------------------------------------------------------------
 // The host queues the set-1 bytes a keyboard sends; they are delivered, one interrupt each,
 // at safe points (after a frame is shown, and when the host calls DeliverKeyboardBytes).
-void QueueKeyboardByte(std::uint8_t byte);
+// The queue holds kKeyboardQueueBytes; a byte that finds it full is dropped and the call
+// answers false (a host with more to send delivers first).
+inline constexpr std::size_t kKeyboardQueueBytes = 512;
+bool QueueKeyboardByte(std::uint8_t byte);
 void DeliverKeyboardBytes();
 std::uint32_t TypematicRequests();  // how often AH=03h reached the BIOS
 
@@ -148,7 +152,9 @@ std::uint8_t ProbeCpuClass();
 
 // ---- DOS ---------------------------------------------------------------------------------
 void WriteLine(std::string_view text);  // one line on standard output
-const std::vector<std::string>& OutputLines();
+// The error number of the first write to this process's standard output that failed, 0 while
+// every write went through.
+int OutputError();
 // Ends the program with an exit code: runs the exit procedure first (if one is set), then
 // unwinds to RunProgram.
 [[noreturn]] void Exit(std::uint8_t code);
@@ -166,27 +172,40 @@ struct ProgramExit {
 // Runs a program's main procedure on the booted machine and gives its exit code.
 int RunProgram(void (*main_procedure)());
 
-// ---- The log -----------------------------------------------------------------------------
+// ---- Observing the machine ---------------------------------------------------------------
 enum class LogKind : std::uint8_t {
   kPortIn,
   kPortOut,
   kInterrupt,
   kCpuProbe,
   kExit,
-  kAllocate,  // size in `size`
+  kAllocate,  // size in `size`, the block in `block`
   kRelease,
 };
 struct LogEntry {
   LogKind kind;
-  std::uint16_t number = 0;  // port or interrupt number
-  std::uint8_t value = 0;    // port value or exit code
-  Registers in{};            // interrupt registers on entry
-  Registers out{};           // and on return
-  std::string text{};        // output line
-  std::uint32_t size = 0;    // heap block size
+  std::uint16_t number = 0;             // port or interrupt number
+  std::uint8_t value = 0;               // port value or exit code
+  Registers in{};                       // interrupt registers on entry
+  Registers out{};                      // and on return
+  std::string text{};                   // output line
+  std::uint32_t size = 0;               // heap block size
+  const std::uint8_t* block = nullptr;  // heap block
 };
-const std::vector<LogEntry>& Log();
-void ClearLog();
+
+// Sees everything the program asks of the machine as it happens: port accesses, interrupt
+// calls (a line written with WriteLine carries its text), processor probes, heap calls and the
+// exit. The machine keeps nothing of it; what is kept is the observer's business.
+class Observer {
+ public:
+  virtual ~Observer() = default;
+  virtual void PoweredOn() {}  // Boot: the machine is new again
+  virtual void Observe(const LogEntry& entry) = 0;
+  virtual void LineWritten(std::string_view /*text*/) {}  // WriteLine, after its interrupt
+};
+// Attaches an observer (nullptr: none, as at program start); gives the one it replaces.
+Observer* SetObserver(Observer* observer);
+
 std::string Describe(
     const LogEntry& entry);  // "out 3C8h,29h", "int 10h AX=0013h ...", "allocate 64000"
 

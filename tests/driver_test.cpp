@@ -32,7 +32,7 @@ class DriverTest : public MachineTest {
   // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output.
   std::vector<std::string> Milestones() {
     std::vector<std::string> lines;
-    for (const auto& e : platform::Log()) {
+    for (const auto& e : testing_support::Log()) {
       using platform::LogKind;
       if (e.kind == LogKind::kAllocate || e.kind == LogKind::kRelease) {
         lines.push_back(platform::Describe(e));
@@ -84,7 +84,7 @@ TEST_F(DriverTest, MemoryCheckAtItsLimit) {
                 (std::vector<std::string>{"\"*ERROR* At least a 128kb required to run this intro\"",
                                           "exit 1"}));
     } else {
-      EXPECT_EQ(platform::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
+      EXPECT_EQ(testing_support::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
     }
   }
 }
@@ -115,6 +115,46 @@ TEST_F(DriverTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_EQ(platform::FramesWritten(), 1u) << "only the backdrop was shown";
 }
 
+// Which heap call gave which buffer: the sizes alone cannot tell Backdrop from WorkFrame.
+TEST_F(DriverTest, BuffersAreTakenAndGivenBackInTheSameOrder) {
+  std::vector<const std::uint8_t*> buffers;
+  host.SetFrameSink([&](std::uint64_t frame) {
+    if (frame == 1) buffers = {intro::Backdrop(), intro::WorkFrame(), intro::UnderSprite()};
+  });
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(buffers.size(), 3u);
+  std::vector<const std::uint8_t*> allocated;
+  std::vector<const std::uint8_t*> released;
+  for (const auto& e : testing_support::Log()) {
+    if (e.kind == platform::LogKind::kAllocate) allocated.push_back(e.block);
+    if (e.kind == platform::LogKind::kRelease) released.push_back(e.block);
+  }
+  ASSERT_EQ(allocated.size(), 4u) << "three buffers and the virtual screen";
+  ASSERT_EQ(released.size(), 4u);
+  EXPECT_EQ(std::vector(allocated.begin(), allocated.begin() + 3), buffers)
+      << "Backdrop, WorkFrame, UnderSprite";
+  EXPECT_EQ(std::vector(released.begin(), released.begin() + 3), buffers) << "the same order";
+  EXPECT_EQ(intro::Backdrop(), nullptr);
+  EXPECT_EQ(intro::WorkFrame(), nullptr);
+  EXPECT_EQ(intro::UnderSprite(), nullptr);
+}
+
+// PageNumber names the stored page being written, 1..7, and stays on the last one after the
+// cycle; the page observer hears each page with the frames it showed.
+TEST_F(DriverTest, PageNumberStaysWithinThePages) {
+  EXPECT_EQ(intro::PageNumber(), 0) << "before the first page";
+  std::vector<int> heard;
+  intro::SetPageObserver([&](std::uint8_t page, std::uint64_t frames) {
+    EXPECT_EQ(intro::PageNumber(), page);
+    EXPECT_EQ(frames, 0u) << "Escape is held from the start";
+    heard.push_back(page);
+  });
+  EXPECT_EQ(Run(), 0);
+  intro::SetPageObserver(nullptr);
+  EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
+  EXPECT_EQ(intro::PageNumber(), 7) << "the last page written, not one past it";
+}
+
 TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
   EXPECT_EQ(Run(), 0);
   const auto& dac = platform::Dac();
@@ -125,7 +165,7 @@ TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
   }
   // 41 first, 47 last: index, red, green, blue for each.
   std::vector<std::string> writes;
-  for (const auto& e : platform::Log()) {
+  for (const auto& e : testing_support::Log()) {
     if (e.kind == platform::LogKind::kPortOut && e.number == platform::kPortDacWriteIndex) {
       writes.push_back(platform::Describe(e));
     }

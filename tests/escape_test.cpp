@@ -38,13 +38,14 @@ TEST_F(DriverEscapeTest, HeldBeforeTheFirstPageEndsAfterOnePassWithNothingDrawn)
   host.HoldEscapeFrom(0);  // down as soon as the backdrop is shown
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(platform::FramesWritten(), 1u) << "only the backdrop";
-  EXPECT_EQ(intro::PageFrames(), std::vector<std::uint64_t>(7, 0)) << "seven pages, no frame";
+  EXPECT_EQ(testing_support::PageFrames(), std::vector<std::uint64_t>(7, 0))
+      << "seven pages, no frame";
   ASSERT_FALSE(first_frame.empty());
   for (int i = 0; i < 110 * 320; ++i) {
     ASSERT_EQ(first_frame[i], 0) << "pixel (" << i % 320 << ", " << i / 320 << ")";
   }
-  ASSERT_FALSE(platform::OutputLines().empty());
-  EXPECT_EQ(platform::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
+  ASSERT_FALSE(testing_support::OutputLines().empty());
+  EXPECT_EQ(testing_support::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
 }
 
 // A press seen during page 3 is still held when page 4 starts: with keys arriving as frames
@@ -63,8 +64,8 @@ TEST_F(DriverEscapeTest, PressedDuringPageThreeEndsTheCycle) {
                                                0,
                                                0,
                                                0};
-  EXPECT_EQ(intro::PageFrames(), expected);
-  EXPECT_EQ(platform::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
+  EXPECT_EQ(testing_support::PageFrames(), expected);
+  EXPECT_EQ(testing_support::OutputLines().back(), "ZORVEX BBs intro by NoVaRiX");
 }
 
 class AnimationEscapeTest : public SceneTest {
@@ -93,14 +94,14 @@ TEST_F(AnimationEscapeTest, HeldAtEntryDrawsAndShowsNothing) {
   const Frame display = Display();
   const Frame virtual_screen = Virtual();
   const std::uint64_t shown = Shown();
-  const std::size_t log = platform::Log().size();
+  const std::size_t log = testing_support::Log().size();
 
   intro::AnimatePage();
   EXPECT_EQ(Shown(), shown);
   EXPECT_EQ(work_frame, Frame(64000, 77));
   EXPECT_EQ(FirstDifference(display.data(), Display().data()), "");
   EXPECT_EQ(FirstDifference(virtual_screen.data(), Virtual().data()), "");
-  EXPECT_EQ(platform::Log().size(), log);
+  EXPECT_EQ(testing_support::Log().size(), log);
 }
 
 // Escape comes with frame 40 of page 1, the 14th frame of its second letter.

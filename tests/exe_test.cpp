@@ -58,4 +58,27 @@ TEST(Executable, BadHostSettingIsOneLineAndExitTwo) {
   EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
 }
 
+// Output that cannot be written (a full device) is reported in one line and ends the run with
+// code 3, whatever the run itself would have given.
+TEST(Executable, FailedWriteToStandardOutputIsAnError) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+  };
+  const Case cases[] = {
+      {"normal run", {{"ZORVEX_KEYS", "0:01"}}},
+      {"refused start", {{"ZORVEX_CPU", "6"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto env = c.env;
+    env.emplace_back("ZORVEX_HOST", "headless");
+    const auto result = RunProcess({"/bin/sh", "-c", "exec \"$0\" >/dev/full", ZORVEX_BINARY}, env);
+    EXPECT_EQ(result.exit_code, 3) << result.err;
+    EXPECT_EQ(Lines(result.err),
+              std::vector<std::string>{"zorvex: cannot write to standard output: No space left on "
+                                       "device"});
+  }
+}
+
 }  // namespace

@@ -53,7 +53,7 @@ class FontTest : public testing_support::MachineTest {
 
 TEST_F(FontTest, UseRomFontTakesTheBiosPointer) {
   gfx::ResetFont();
-  platform::ClearLog();
+  testing_support::ClearLog();
   gfx::UseRomFont();
   EXPECT_EQ(LogText(), (std::vector<std::string>{"int 10h AX=1130h BX=0100h CX=0000h DX=0000h"}));
   platform::Registers r;

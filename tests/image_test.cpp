@@ -160,7 +160,7 @@ TEST_F(ImageTest, SpriteColumnsPastTheRightEdgeRunIntoTheNextRow) {
 }
 
 TEST_F(ImageTest, SetColorIsFourPortWritesOfTheBytesAsGiven) {
-  platform::ClearLog();
+  testing_support::ClearLog();
   gfx::SetColor(41, 50, 40, 0x7F);
   EXPECT_EQ(LogText(), (std::vector<std::string>{"out 3C8h,29h", "out 3C9h,32h", "out 3C9h,28h",
                                                  "out 3C9h,7Fh"}));

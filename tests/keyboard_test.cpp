@@ -36,7 +36,7 @@ class KeyboardTest : public MachineTest {
 TEST_F(KeyboardTest, HandlerPortAccessesInOrder) {
   keyboard::InstallKeyboard();
   platform::PortOut(platform::kPortSystemControl, 0x4C);
-  platform::ClearLog();
+  testing_support::ClearLog();
   Send({0x1E});
   EXPECT_EQ(LogText(), (std::vector<std::string>{
                            "in 060h=1Eh", "in 061h=4Ch",
@@ -88,12 +88,14 @@ TEST_F(KeyboardTest, TableRules) {
 
 TEST_F(KeyboardTest, InstallAndRemoveThroughDos) {
   const platform::InterruptHandler bios = Vector9();
-  platform::ClearLog();
+  testing_support::ClearLog();
   keyboard::InstallKeyboard();
-  ASSERT_EQ(platform::Log().size(), 2u);
-  EXPECT_EQ(platform::Describe(platform::Log()[0]), "int 21h AX=3509h BX=0000h CX=0000h DX=0000h");
-  EXPECT_EQ(platform::Describe(platform::Log()[1]), "int 21h AX=2509h BX=0000h CX=0000h DX=0000h");
-  EXPECT_EQ(platform::Log()[1].in.vector, keyboard::KeyboardHandler);
+  ASSERT_EQ(testing_support::Log().size(), 2u);
+  EXPECT_EQ(platform::Describe(testing_support::Log()[0]),
+            "int 21h AX=3509h BX=0000h CX=0000h DX=0000h");
+  EXPECT_EQ(platform::Describe(testing_support::Log()[1]),
+            "int 21h AX=2509h BX=0000h CX=0000h DX=0000h");
+  EXPECT_EQ(testing_support::Log()[1].in.vector, keyboard::KeyboardHandler);
   EXPECT_EQ(keyboard::SavedKeyboardVector(), bios);
   EXPECT_EQ(Vector9(), keyboard::KeyboardHandler);
 
@@ -101,10 +103,11 @@ TEST_F(KeyboardTest, InstallAndRemoveThroughDos) {
   Send({0x2A, 0x01});
   EXPECT_EQ(platform::BiosDataByte(platform::kBdaShiftFlags), 0);
 
-  platform::ClearLog();
+  testing_support::ClearLog();
   keyboard::RemoveKeyboard();
-  ASSERT_EQ(platform::Log().size(), 1u);
-  EXPECT_EQ(platform::Describe(platform::Log()[0]), "int 21h AX=2509h BX=0000h CX=0000h DX=0000h");
+  ASSERT_EQ(testing_support::Log().size(), 1u);
+  EXPECT_EQ(platform::Describe(testing_support::Log()[0]),
+            "int 21h AX=2509h BX=0000h CX=0000h DX=0000h");
   EXPECT_EQ(Vector9(), bios);
   // The table keeps its values; the BIOS has the keyboard again.
   EXPECT_EQ(keyboard::KeyDown[0x01], 1);
@@ -147,7 +150,7 @@ TEST_F(KeyboardTest, EnhancedKeyboardProbe) {
     EXPECT_EQ(keyboard::EnhancedKeyboard(), c.enhanced);
     EXPECT_EQ(LogText(),
               (std::vector<std::string>{"int 16h AX=0200h BX=0000h CX=0000h DX=0000h", second}));
-    platform::ClearLog();
+    testing_support::ClearLog();
     keyboard::KeyboardStartup();
     EXPECT_EQ(platform::TypematicRequests(), c.enhanced ? 1u : 0u);
   }
@@ -198,7 +201,7 @@ TEST_F(KeyboardTest, TypematicRequestOnceEvenOnRefusedRuns) {
     platform::Boot(config, spy);
     EXPECT_EQ(platform::RunProgram(intro::RunIntro), c.exit_code);
     EXPECT_EQ(platform::TypematicRequests(), 1u);
-    const auto& log = platform::Log();
+    const auto& log = testing_support::Log();
     std::vector<std::string> keyboard_calls;
     for (const auto& e : log) {
       if (e.kind == platform::LogKind::kInterrupt && e.number == platform::kIntBiosKeyboard) {

@@ -1,4 +1,5 @@
-// A freshly loaded program on a freshly booted headless machine, for every test.
+// A freshly loaded program on a freshly booted headless machine, for every test, with the
+// tests' recorder attached to the machine for the test's whole length.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,18 +10,22 @@
 #include "host/headless_host.h"
 #include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tests/machine_log.h"
 
 namespace testing_support {
 
 class MachineTest : public ::testing::Test {
  protected:
+  MachineTest() { AttachLog(); }
+  ~MachineTest() override { DetachLog(); }
+
   void Boot(platform::MachineConfig config = {}) { intro::BootHeadless(host, config); }
   void SetUp() override { Boot(); }
 
   // The log entries described as text, from a given index on.
   std::vector<std::string> LogText(std::size_t from = 0) const {
     std::vector<std::string> lines;
-    const auto& log = platform::Log();
+    const auto& log = testing_support::Log();
     for (std::size_t i = from; i < log.size(); ++i) lines.push_back(platform::Describe(log[i]));
     return lines;
   }

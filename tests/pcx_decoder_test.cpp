@@ -265,11 +265,11 @@ TEST_F(PcxDecoderTest, PaletteBytesLoseTheirLowTwoBits) {
 
 TEST_F(PcxDecoderTest, PaletteGoesToTheDacInOneBlockLoad) {
   Prepare();
-  platform::ClearLog();
+  testing_support::ClearLog();
   ASSERT_EQ(Decode(File({0, 0, 1, 0}, {1, 2})), pcx::kPcxDecoded);
   const std::vector<std::string> log = LogText();
   ASSERT_EQ(log.size(), 1u) << (log.empty() ? "" : log.front());
-  const platform::LogEntry& entry = platform::Log().front();
+  const platform::LogEntry& entry = testing_support::Log().front();
   EXPECT_EQ(entry.kind, platform::LogKind::kInterrupt);
   EXPECT_EQ(entry.number, platform::kIntVideo);
   EXPECT_EQ(entry.in.ax, 0x1012);

@@ -7,6 +7,7 @@
 
 #include "host/headless_host.h"
 #include "host/host.h"
+#include "intro/headless_machine.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
 
@@ -139,13 +140,49 @@ TEST_F(PlatformTest, DosVectorServicesAndKeyboardDelivery) {
   // acknowledges the byte the way the hardware wants.
   set.vector = get.vector;
   platform::Interrupt(platform::kIntDos, set);
-  const std::size_t mark = platform::Log().size();
+  const std::size_t mark = testing_support::Log().size();
   platform::QueueKeyboardByte(0x2A);  // left shift down
-  EXPECT_EQ(platform::Log().size(), mark) << "nothing is delivered before a safe point";
+  EXPECT_EQ(testing_support::Log().size(), mark) << "nothing is delivered before a safe point";
   platform::FrameWritten();
   EXPECT_EQ(LogText(mark), (std::vector<std::string>{"in 060h=2Ah", "in 061h=00h", "out 061h,80h",
                                                      "out 061h,00h", "out 020h,20h"}));
   EXPECT_EQ(platform::BiosDataByte(platform::kBdaShiftFlags) & 0x02, 0x02);
+}
+
+// The keyboard queue holds a fixed number of bytes: one more is refused, and a delivery makes
+// room again. A headless frame that brings more than that still delivers every byte, in order.
+TEST_F(PlatformTest, KeyboardQueueIsBoundedAndTheHeadlessHostDeliversPastIt) {
+  const std::size_t capacity = platform::kKeyboardQueueBytes;
+  for (std::size_t i = 0; i < capacity; ++i) ASSERT_TRUE(platform::QueueKeyboardByte(0x10));
+  EXPECT_FALSE(platform::QueueKeyboardByte(0x11)) << "a full queue drops the byte";
+  const std::size_t mark = testing_support::Log().size();
+  platform::DeliverKeyboardBytes();
+  std::size_t delivered = 0;
+  for (std::size_t i = mark; i < testing_support::Log().size(); ++i) {
+    const auto& e = testing_support::Log()[i];
+    if (e.kind == platform::LogKind::kPortIn && e.number == platform::kPortKeyboardData) {
+      EXPECT_EQ(e.value, 0x10);
+      ++delivered;
+    }
+  }
+  EXPECT_EQ(delivered, capacity);
+  EXPECT_TRUE(platform::QueueKeyboardByte(0x12));
+
+  std::vector<host::ScriptedKey> keys;
+  for (std::size_t i = 0; i < capacity + 100; ++i) {
+    keys.push_back({1, static_cast<std::uint8_t>(i % 0x50)});
+  }
+  host::HeadlessHost scripted(keys);
+  intro::BootHeadless(scripted);
+  platform::FrameWritten();
+  std::vector<std::uint8_t> bytes;
+  for (const auto& e : testing_support::Log()) {
+    if (e.kind == platform::LogKind::kPortIn && e.number == platform::kPortKeyboardData) {
+      bytes.push_back(e.value);
+    }
+  }
+  ASSERT_EQ(bytes.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(bytes[i], keys[i].byte) << i;
 }
 
 TEST_F(PlatformTest, HeapAccountsForEveryBlockAndJoinsFreedNeighbours) {
@@ -171,7 +208,7 @@ TEST_F(PlatformTest, HeapOverflowEndsTheProgram) {
   Boot(config);
   const int code = platform::RunProgram([] { platform::Allocate(2000); });
   EXPECT_EQ(code, 203);
-  EXPECT_EQ(platform::OutputLines(), std::vector<std::string>{"Heap overflow"});
+  EXPECT_EQ(testing_support::OutputLines(), std::vector<std::string>{"Heap overflow"});
 }
 
 TEST_F(PlatformTest, TypematicRequestIsRecordedOnly) {
@@ -193,6 +230,8 @@ TEST(KeyScript, ParsesFramesAndBytes) {
       {"0:01", true, {{0, 0x01}}},
       {"300:81,12:01", true, {{12, 0x01}, {300, 0x81}}},
       {"5:E0 48", true, {{5, 0xE0}, {5, 0x48}}},
+      {"5: E0  48 ,2:1", true, {{2, 0x01}, {5, 0xE0}, {5, 0x48}}},
+      {"3:02,1:01,3:03 04", true, {{1, 0x01}, {3, 0x02}, {3, 0x03}, {3, 0x04}}},
       {"5", false, {}},
       {"x:01", false, {}},
       {"5:100", false, {}},
@@ -209,6 +248,7 @@ TEST(KeyScript, ParsesFramesAndBytes) {
       continue;
     }
     ASSERT_EQ(keys.size(), c.keys.size());
+    EXPECT_EQ(keys.capacity(), keys.size()) << "room for exactly the bytes the script names";
     for (std::size_t i = 0; i < keys.size(); ++i) {
       EXPECT_EQ(keys[i].frame, c.keys[i].first);
       EXPECT_EQ(keys[i].byte, c.keys[i].second);

@@ -16,14 +16,14 @@ using testing_support::MachineTest;
 using VideoTest = MachineTest;
 
 int CountProbes() {
-  const auto& log = platform::Log();
+  const auto& log = testing_support::Log();
   return static_cast<int>(std::count_if(log.begin(), log.end(), [](const platform::LogEntry& e) {
     return e.kind == platform::LogKind::kCpuProbe;
   }));
 }
 
 bool ModeWasSet() {
-  const auto& log = platform::Log();
+  const auto& log = testing_support::Log();
   return std::any_of(log.begin(), log.end(), [](const platform::LogEntry& e) {
     return e.kind == platform::LogKind::kInterrupt && e.number == platform::kIntVideo &&
            e.in.ah() == platform::kVideoSetMode;
@@ -70,7 +70,7 @@ TEST_F(VideoTest, VgaInitLinesAndRefusalsByMachine) {
     Boot(config);
     const int code = platform::RunProgram(gfx::VgaInit);
     EXPECT_EQ(code, c.refused ? 1 : 0);
-    EXPECT_EQ(platform::OutputLines(), c.lines);
+    EXPECT_EQ(testing_support::OutputLines(), c.lines);
     EXPECT_EQ(ModeWasSet(), !c.refused) << "a refusal leaves the video mode alone";
     EXPECT_EQ(platform::VideoMode(), c.refused ? platform::kModeText80x25 : platform::kMode13h);
     if (c.refused) {
@@ -80,13 +80,17 @@ TEST_F(VideoTest, VgaInitLinesAndRefusalsByMachine) {
 }
 
 TEST_F(VideoTest, VgaInitLeavesTheLibraryReady) {
+  platform::MachineConfig config;
+  config.memory_fill = 0xA5;  // the off-screen frame is not cleared by the heap
+  Boot(config);
   std::fill_n(platform::DisplayMemory(), 64000, 0x33);
   gfx::VgaInit();
   const std::uint8_t* display = platform::DisplayMemory();
   const std::uint8_t* virtual_screen = gfx::VirtualScreen();
-  EXPECT_TRUE(std::all_of(display, display + 64000, [](std::uint8_t b) { return b == 0; }));
-  EXPECT_TRUE(
-      std::all_of(virtual_screen, virtual_screen + 64000, [](std::uint8_t b) { return b == 0; }));
+  const auto not_zero = [](std::uint8_t b) { return b != 0; };
+  EXPECT_EQ(std::count_if(display, display + 64000, not_zero), 0) << "display bytes not 0";
+  EXPECT_EQ(std::count_if(virtual_screen, virtual_screen + 64000, not_zero), 0)
+      << "off-screen bytes not 0";
   EXPECT_EQ(gfx::DrawTarget(), platform::DisplayMemory());
   EXPECT_FALSE(gfx::TargetIsVirtual());
   EXPECT_EQ(gfx::ClipMaxX(), 319);
@@ -107,7 +111,8 @@ TEST_F(VideoTest, VgaDoneHandsTheModeByteBackUnchanged) {
     gfx::VgaInit();
     gfx::VgaDone();
     const auto& last_set = *std::find_if(
-        platform::Log().rbegin(), platform::Log().rend(), [](const platform::LogEntry& e) {
+        testing_support::Log().rbegin(), testing_support::Log().rend(),
+        [](const platform::LogEntry& e) {
           return e.kind == platform::LogKind::kInterrupt && e.in.ah() == platform::kVideoSetMode;
         });
     EXPECT_EQ(last_set.in.al(), mode) << "high bit included";

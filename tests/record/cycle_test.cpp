@@ -22,8 +22,11 @@ IntroRun RunWithEscapeFrom(std::uint64_t frame) {
   platform::MachineConfig config;
   config.echo_output = false;
   platform::Boot(config, host);
+  std::vector<std::uint64_t> pages;
+  intro::SetPageObserver([&pages](std::uint8_t, std::uint64_t frames) { pages.push_back(frames); });
   const int code = platform::RunProgram(intro::RunIntro);
-  return {host.frames(), intro::PageFrames(), code};
+  intro::SetPageObserver(nullptr);
+  return {host.frames(), pages, code};
 }
 
 // Escape held from the last frame of a cycle ends the run there, after all seven pages in full;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace host {
 namespace {
 
@@ -61,6 +64,43 @@ TEST(Pacer, Stats) {
   EXPECT_EQ(s.frames, 200u);
   EXPECT_NEAR(s.mean_period_ms, 10.0, 1e-9);
   EXPECT_DOUBLE_EQ(s.p99_deviation_ms, 0.0);  // 1 % of 200 is the two late ones
+}
+
+// The 99th percentile over many frames, against the exact nearest rank of every deviation:
+// at most one 10 µs bin above it; past 50 ms the largest deviation seen.
+TEST(Pacer, StatsOverManyFramesStayWithinABin) {
+  struct Case {
+    const char* name;
+    std::int64_t (*deviation_ns)(int frame);
+    double tolerance_ms;
+  };
+  const Case cases[] = {
+      {"spread below 4 ms", [](int i) -> std::int64_t { return (i * 7919) % 4'000'000; }, 0.01},
+      {"steady 1.5 ms", [](int) -> std::int64_t { return 1'500'000; }, 0.0},
+      {"a few past 50 ms",
+       [](int i) -> std::int64_t { return i % 50 == 0 ? 80'000'000 + i : 1'000; }, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pacer pacer(100);
+    std::vector<std::int64_t> deviations;
+    for (int i = 0; i < 100'000; ++i) {
+      const Nanoseconds show = pacer.Ready(milliseconds(10 * i));
+      const std::int64_t d = i == 0 ? 0 : c.deviation_ns(i);
+      pacer.Shown(show + Nanoseconds(d));
+      deviations.push_back(d);
+    }
+    std::sort(deviations.begin(), deviations.end());
+    const double exact = static_cast<double>(deviations[(deviations.size() * 99 + 99) / 100 - 1]);
+    const double largest = static_cast<double>(deviations.back());
+    const FrameStats s = pacer.Stats();
+    if (exact >= 50e6) {
+      EXPECT_DOUBLE_EQ(s.p99_deviation_ms, largest / 1e6);
+    } else {
+      EXPECT_GE(s.p99_deviation_ms, exact / 1e6);
+      EXPECT_LE(s.p99_deviation_ms, exact / 1e6 + c.tolerance_ms);
+    }
+  }
 }
 
 TEST(Pacer, UnpacedShowsAtOnce) {
