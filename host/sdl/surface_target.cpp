@@ -49,12 +49,15 @@ bool SurfaceTarget::Attach(SDL_Surface* surface, const Geometry& geometry, Scale
     return true;
   }
   const Uint32 format = surface->format->format;
-  if (SDL_ISPIXELFORMAT_INDEXED(format) || SDL_ISPIXELFORMAT_FOURCC(format)) {
+  // 15-, 16- and 24-bit RGB: the scaler draws a 32-bit copy and SDL converts what changed.
+  // SDL's blitter does not convert exactly into the rest (8-bit, 10-bit channels), so those
+  // are left to the renderer path.
+  const int bytes = surface->format->BytesPerPixel;
+  if (SDL_ISPIXELFORMAT_INDEXED(format) || SDL_ISPIXELFORMAT_FOURCC(format) || bytes < 2 ||
+      bytes > 3) {
     reason = "the window surface is " + FormatName(format) + ", which cannot show the picture";
     return false;
   }
-  // Any other RGB format (16-bit, 15-bit, packed 24-bit, 10-bit channels, 8-bit RGB332): the scaler
-  // draws a 32-bit copy and SDL converts what changed.
   copy_ = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_RGB888);
   if (copy_ == nullptr) {
     reason = std::string("no 32-bit copy of the window surface: ") + SDL_GetError();

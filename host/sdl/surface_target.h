@@ -1,5 +1,6 @@
 // The window-surface path's target: the scaler draws straight into a 32-bit window surface, or
-// into a 32-bit copy that SDL converts into the surface's own format (a 16-bit display).
+// into a 32-bit copy that SDL converts into the surface's own format (a 15-, 16- or 24-bit
+// display).
 #pragma once
 
 #include <SDL.h>
@@ -20,7 +21,7 @@ class SurfaceTarget {
   ~SurfaceTarget() { Detach(); }
 
   // Points the scaler at `surface` (the window's, geometry.window in size). False, with the
-  // reason, when its pixels cannot be drawn or converted into.
+  // reason, when its pixels cannot be drawn or converted into (indexed, 8-bit, 10-bit).
   bool Attach(SDL_Surface* surface, const Geometry& geometry, Scaler& scaler, std::string& reason);
   // Forgets the surface (the window's surface is SDL's to free).
   void Detach();
