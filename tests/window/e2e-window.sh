@@ -34,7 +34,8 @@ done
 # asked for them; these runs must see the real choice.
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY ZORVEX_HOST ZORVEX_SCALE ZORVEX_ASPECT ZORVEX_PRESENT
 # Leaks inside the X and SDL libraries are not ours to fix.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The report of what was suppressed would be a second line on standard error.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # What the logo's pixels should show.
 "$expect_frame" >"$work/samples"
