@@ -160,7 +160,7 @@ class WindowHost : public Host {
     window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
-      refusal_ = "cannot open a window (" + SdlReason() + ")";
+      refusal_ = "cannot open a window (SDL video driver \"" + driver_ + "\": " + SdlReason() + ")";
       return false;
     }
     const Size smallest = AspectShape(aspect_);

@@ -244,7 +244,7 @@ run_refused() {
 # ---- Run 4: a window that cannot be made (an X visual that does not exist) -------------------
 note "run 4: no window can be made"
 run_refused "$work/run4" SDL_VIDEO_X11_WINDOW_VISUALID=0xdead
-check_refused "run 4 (bad visual)" "zorvex: cannot open a window (" "$work/run4" "$rc" "$elapsed_ms"
+check_refused "run 4 (bad visual)" "zorvex: cannot open a window (SDL video driver \"x11\": " "$work/run4" "$rc" "$elapsed_ms"
 grep -q "ZORVEX_HOST=headless" "$work/run4.err" || fail "run 4: the hint does not say how to run headless"
 
 # ---- Run 5: a 16-bit display shows the picture -------------------------------------------
