@@ -15,6 +15,7 @@
 #include "host/pacer.h"
 #include "host/scaler.h"
 #include "host/sdl/events.h"
+#include "host/sdl/surface_target.h"
 #include "host/window_host.h"
 
 namespace host {
@@ -37,21 +38,10 @@ double ProcessCpuSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
-// Where a 32-bit SDL pixel format keeps its 8-bit channels, as shifts.
-bool LayoutOf(const SDL_PixelFormat* format, PixelLayout& layout) {
-  if (format == nullptr || format->BytesPerPixel != 4) return false;
-  auto byte_shift = [](Uint32 mask, int shift) {
-    return mask == (0xFFu << shift) && shift % 8 == 0;
-  };
-  if (!byte_shift(format->Rmask, format->Rshift) || !byte_shift(format->Gmask, format->Gshift) ||
-      !byte_shift(format->Bmask, format->Bshift)) {
-    return false;
-  }
-  layout.red_shift = format->Rshift;
-  layout.green_shift = format->Gshift;
-  layout.blue_shift = format->Bshift;
-  layout.always = format->Amask;
-  return true;
+// What SDL says about its last failure; it does not always say something.
+std::string SdlReason() {
+  const char* why = SDL_GetError();
+  return why != nullptr && *why != '\0' ? why : "SDL gave no reason";
 }
 
 // Without a Wayland display, trying the Wayland driver only prints a complaint on standard
@@ -89,39 +79,56 @@ class WindowHost : public Host {
     SDL_Quit();
   }
 
+  // The VGA probe. A window is only there if it can be made and can show a picture, so it is
+  // made here, hidden, with its presentation path; mode 13h shows it.
   bool HasDisplay() override {
+    if (probed_) return display_;
     probed_ = true;
-    display_ = false;
-    if (!video_) return false;
+    if (!video_) {
+      refusal_ = "no display to open a window on (" + init_error_ + ")";
+      return false;
+    }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver == nullptr) return false;
+    if (driver == nullptr) {
+      refusal_ = "no display to open a window on";
+      return false;
+    }
     driver_ = driver;
     // With no display SDL quietly falls back to drivers that show nothing; those count only
     // when the user asked for them by name.
     if (driver_ == "offscreen" || driver_ == "dummy") {
       const char* asked = std::getenv("SDL_VIDEODRIVER");
-      display_ = asked != nullptr && driver_ == asked;
-    } else {
-      display_ = true;
+      if (asked == nullptr || driver_ != asked) {
+        refusal_ = "no display to open a window on (SDL video driver \"" + driver_ + "\")";
+        return false;
+      }
     }
+    display_ = MakeWindow();
     return display_;
   }
 
   void ModeSet(std::uint8_t mode) override {
-    if (mode == platform::kMode13h) {
-      OpenWindow();
-    } else {
+    if (mode != platform::kMode13h) {
       CloseWindow();
+      return;
     }
+    // Mode 13h without a window (a program that did not ask the probe, or entered the mode
+    // again after leaving it): nobody would see it.
+    if (!HasDisplay() || (window_ == nullptr && !MakeWindow())) {
+      LosePicture("no window to show mode 13h in (" + refusal_ + ")");
+      return;
+    }
+    SDL_ShowWindow(window_);
+    present_all_ = true;
   }
 
   void FrameWritten() override {
-    if (window_ == nullptr) return;
     const Nanoseconds show_at = pacer_.Ready(Now());
+    // Events are looked at on every frame, window or not: SIGINT and SIGTERM come as events.
     PumpEvents();
     if (!keys_.quitting()) WaitUntil(show_at);
-    // Once the user has asked to stop, the window is hidden and the remaining frames go
-    // unseen and unpaced.
+    // Once the user has asked to stop (or the picture is lost), the window is hidden and the
+    // remaining frames go unseen and unpaced.
     if (!keys_.quitting()) {
       Present();
       const Nanoseconds shown = Now();
@@ -134,69 +141,115 @@ class WindowHost : public Host {
   void ProgramEnded(int exit_code) override {
     CloseWindow();
     if (exit_code != 0 && probed_ && !display_) {
-      const std::string why = !video_           ? " (" + init_error_ + ")"
-                              : driver_.empty() ? std::string()
-                                                : " (SDL video driver \"" + driver_ + "\")";
       std::fprintf(stderr,
-                   "zorvex: no display to open a window on%s; run it without one with "
-                   "ZORVEX_HOST=headless, or record it with zorvex-record\n",
-                   why.c_str());
+                   "zorvex: %s; run it without one with ZORVEX_HOST=headless, or record it with "
+                   "zorvex-record\n",
+                   refusal_.c_str());
     }
     if (settings_.stats) PrintStats();
   }
 
  private:
-  void OpenWindow() {
-    if (window_ != nullptr || !HasDisplay()) return;
+  // The hidden window and its presentation path: the one asked for, else the other. False,
+  // with the reason in refusal_, when neither can show a picture.
+  bool MakeWindow() {
     SDL_Rect desktop{};
     if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) desktop = {};
     const Size size = DefaultWindowSize({desktop.w, desktop.h}, aspect_, settings_.scale);
-    if (!use_renderer_) {
-      // A plain shared-memory image: the scaling is ours, no GL texture behind the surface.
-      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
+    SDL_ClearError();
     window_ = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               size.width, size.height, SDL_WINDOW_RESIZABLE);
+                               size.width, size.height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
-      std::fprintf(stderr, "zorvex: cannot open the window: %s\n", SDL_GetError());
-      return;
+      refusal_ = "cannot open a window (SDL video driver \"" + driver_ + "\": " + SdlReason() + ")";
+      return false;
     }
     const Size smallest = AspectShape(aspect_);
     SDL_SetWindowMinimumSize(window_, smallest.width, smallest.height);
-    if (use_renderer_) {
-      Uint32 flags = settings_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+    const bool wanted = use_renderer_;
+    std::string first;
+    if (StartPath(wanted, first)) return true;
+    std::string second;
+    if (StartPath(!wanted, second)) {
+      std::fprintf(stderr, "zorvex: %s; drawing %s\n", first.c_str(),
+                   use_renderer_ ? "through SDL's renderer" : "to the window surface");
+      return true;
+    }
+    refusal_ = "cannot show a picture in a window (" + first + "; " + second + ")";
+    CloseWindow();
+    return false;
+  }
+
+  bool StartPath(bool renderer, std::string& reason) {
+    use_renderer_ = renderer;
+    if (renderer) {
+      const Uint32 flags = settings_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
+      SDL_ClearError();
       renderer_ = SDL_CreateRenderer(window_, -1, flags);
       if (renderer_ == nullptr) {
-        std::fprintf(stderr, "zorvex: no renderer (%s); drawing to the window surface\n",
-                     SDL_GetError());
-        use_renderer_ = false;
+        reason = "no renderer: " + SdlReason();
+        return false;
       }
+    } else {
+      // A plain shared-memory image: the scaling is ours, no GL texture behind the surface.
+      // SDL reads this when the window's surface is first asked for.
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
-    Resized();
+    if (Resized(reason)) return true;
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    return false;
   }
 
   void CloseWindow() {
+    surface_target_.Detach();
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    surface_ = nullptr;
   }
 
-  // The window's size changed (or it is new): new geometry, everything redrawn.
-  void Resized() {
-    if (window_ == nullptr) return;
+  // The picture cannot be shown any more: said once, and the program ends by its own path,
+  // as when the window is closed.
+  void LosePicture(const std::string& why) {
+    if (picture_lost_) return;
+    picture_lost_ = true;
+    std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
+    surface_target_.Detach();
+    Quit();
+  }
+
+  void Quit() {
+    if (keys_.Handle(KeyEvent{KeyEvent::Kind::kQuit}, Now()) == HostAction::kQuit &&
+        window_ != nullptr) {
+      // The program still has to reach its own end; the user need not watch it.
+      SDL_HideWindow(window_);
+    }
+  }
+
+  // The window's size changed (or it is new): new geometry, everything redrawn. False, with
+  // the reason, when the path cannot draw at this size.
+  bool Resized(std::string& reason) {
+    if (window_ == nullptr) return false;
+    SDL_ClearError();
     if (use_renderer_) {
       int w = 0;
       int h = 0;
-      SDL_GetRendererOutputSize(renderer_, &w, &h);
+      if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) {
+        reason = "no renderer output size: " + SdlReason();
+        return false;
+      }
       geometry_ = ComputeGeometry({w, h}, aspect_);
       const Rect& p = geometry_.picture;
       if (texture_ != nullptr) SDL_DestroyTexture(texture_);
       texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                    p.width, p.height);
+      if (texture_ == nullptr) {
+        reason = "no " + std::to_string(p.width) + "x" + std::to_string(p.height) +
+                 " texture: " + SdlReason();
+        return false;
+      }
       picture_pixels_.assign(static_cast<std::size_t>(p.width) * p.height, 0);
       // The scaler draws the picture alone; SDL puts it in place and draws the bars.
       Geometry local = geometry_;
@@ -205,64 +258,89 @@ class WindowHost : public Host {
       local.picture.y = 0;
       scaler_.SetTarget(picture_pixels_.data(), p.width * 4, local, {16, 8, 0, 0xFF000000u});
     } else {
-      surface_ = SDL_GetWindowSurface(window_);
-      PixelLayout layout;
-      if (surface_ == nullptr || !LayoutOf(surface_->format, layout)) {
-        std::fprintf(stderr, "zorvex: the window surface is not 32-bit RGB%s%s\n",
-                     surface_ == nullptr ? ": " : "", surface_ == nullptr ? SDL_GetError() : "");
-        surface_ = nullptr;
-        return;
+      surface_target_.Detach();
+      SDL_Surface* surface = SDL_GetWindowSurface(window_);
+      if (surface == nullptr) {
+        reason = "no window surface: " + SdlReason();
+        return false;
       }
-      geometry_ = ComputeGeometry({surface_->w, surface_->h}, aspect_);
-      scaler_.SetTarget(static_cast<std::uint32_t*>(surface_->pixels), surface_->pitch, geometry_,
-                        layout);
+      geometry_ = ComputeGeometry({surface->w, surface->h}, aspect_);
+      if (!surface_target_.Attach(surface, geometry_, scaler_, reason)) return false;
     }
+    path_ = use_renderer_ ? "renderer" : surface_target_.Describe();
     present_all_ = true;
+    return true;
   }
 
+  // Shows what changed. A failure gets one remake of the path (a surface that a resize made
+  // stale, a lost texture) and one more try; then the picture is lost.
   void Present() {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr || picture_lost_) return;
+    SDL_ClearError();
+    if (PresentOnce()) return;
+    std::string why = SdlReason();
+    if (!Resized(why)) {
+      LosePicture("the window cannot show the picture any more (" + why + ")");
+      return;
+    }
+    SDL_ClearError();
+    if (!PresentOnce()) {
+      LosePicture("the window cannot show the picture any more (" + SdlReason() + ")");
+    }
+  }
+
+  bool PresentOnce() {
     const std::vector<Rect>& rects = scaler_.Update(platform::DisplayMemory(), platform::Dac());
     if (use_renderer_) {
-      if (texture_ == nullptr) return;
+      if (texture_ == nullptr) return false;
       const Rect& p = geometry_.picture;
       for (const Rect& r : rects) {
         const SDL_Rect area{r.x, r.y, r.width, r.height};
-        SDL_UpdateTexture(texture_, &area,
-                          picture_pixels_.data() + static_cast<std::size_t>(r.y) * p.width + r.x,
-                          p.width * 4);
+        if (SDL_UpdateTexture(
+                texture_, &area,
+                picture_pixels_.data() + static_cast<std::size_t>(r.y) * p.width + r.x,
+                p.width * 4) != 0) {
+          return false;
+        }
       }
-      if (rects.empty() && !present_all_ && !settings_.vsync) return;
+      if (rects.empty() && !present_all_ && !settings_.vsync) return true;
       SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
       SDL_RenderClear(renderer_);
       const SDL_Rect target{p.x, p.y, p.width, p.height};
-      SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+      if (SDL_RenderCopy(renderer_, texture_, nullptr, &target) != 0) return false;
       SDL_RenderPresent(renderer_);
     } else {
-      if (surface_ == nullptr) return;
+      if (!surface_target_.attached() || !surface_target_.Commit(rects)) return false;
       if (present_all_) {
-        SDL_UpdateWindowSurface(window_);
+        if (SDL_UpdateWindowSurface(window_) != 0) return false;
       } else if (!rects.empty()) {
         sdl_rects_.clear();
         for (const Rect& r : rects) sdl_rects_.push_back({r.x, r.y, r.width, r.height});
-        SDL_UpdateWindowSurfaceRects(window_, sdl_rects_.data(),
-                                     static_cast<int>(sdl_rects_.size()));
+        if (SDL_UpdateWindowSurfaceRects(window_, sdl_rects_.data(),
+                                         static_cast<int>(sdl_rects_.size())) != 0) {
+          return false;
+        }
       }
     }
     present_all_ = false;
+    return true;
   }
 
   void PumpEvents() {
-    if (window_ == nullptr) return;
     SDL_Event event;
     const Nanoseconds now = Now();
     while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_WINDOWEVENT) {
+      if (event.type == SDL_WINDOWEVENT && window_ != nullptr && !picture_lost_) {
         switch (event.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            Resized();
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            std::string why;
+            if (!Resized(why)) {
+              LosePicture("the window cannot show the picture any more (" + why + ")");
+              break;
+            }
             Present();
             break;
+          }
           case SDL_WINDOWEVENT_EXPOSED:
             present_all_ = true;
             Present();
@@ -275,13 +353,14 @@ class WindowHost : public Host {
       if (!key) continue;
       switch (keys_.Handle(*key, now)) {
         case HostAction::kToggleFullscreen: {
+          if (window_ == nullptr) break;
           const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
           SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
           break;
         }
         case HostAction::kQuit:
           // The program still has to reach its own end; the user need not watch it.
-          SDL_HideWindow(window_);
+          if (window_ != nullptr) SDL_HideWindow(window_);
           break;
         case HostAction::kNone:
           break;
@@ -322,9 +401,8 @@ class WindowHost : public Host {
     const FrameStats s = pacer_.Stats();
     const double cpu_per_frame_ms =
         s.frames > 0 ? last_cpu_ * 1e3 / static_cast<double>(s.frames) : 0;
-    std::fprintf(stderr, "window: %s, %dx%d, video driver %s\n",
-                 use_renderer_ ? "renderer" : "surface", geometry_.window.width,
-                 geometry_.window.height, driver_.c_str());
+    std::fprintf(stderr, "window: %s, %dx%d, video driver %s\n", path_.c_str(),
+                 geometry_.window.width, geometry_.window.height, driver_.c_str());
     std::fprintf(stderr, "window: frames shown %llu\n", static_cast<unsigned long long>(s.frames));
     std::fprintf(
         stderr, "window: mean frame period %.5f ms (schedule %.5f ms)\n", s.mean_period_ms,
@@ -348,11 +426,14 @@ class WindowHost : public Host {
   bool video_ = false;
   bool probed_ = false;
   bool display_ = false;
+  bool picture_lost_ = false;
   std::string init_error_;
   std::string driver_;
+  std::string refusal_;             // why the probe said no
+  std::string path_ = "no window";  // how the picture reaches the window, for the statistics
 
   SDL_Window* window_ = nullptr;
-  SDL_Surface* surface_ = nullptr;
+  sdl::SurfaceTarget surface_target_;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   Geometry geometry_;

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# End-to-end runs of the intro's window in a real X server (Xvfb): the picture where the 4:3
-# geometry puts it, and the four ways a run ends (Escape held, window closed, SIGTERM, no display).
+# End-to-end runs of the intro's window in real X servers (Xvfb): the picture where the 4:3
+# geometry puts it, on a 24-bit and a 16-bit display; the four ways a run ends (Escape held,
+# window closed, SIGTERM, no display); and the refusals when a window cannot be made or cannot
+# show a picture (an X visual that does not exist, an 8-bit display).
 # Usage: e2e-window.sh ZORVEX_BINARY EXPECT_FRAME_BINARY
 set -uo pipefail
 
@@ -32,7 +34,11 @@ done
 # asked for them; these runs must see the real choice.
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY ZORVEX_HOST ZORVEX_SCALE ZORVEX_ASPECT ZORVEX_PRESENT
 # Leaks inside the X and SDL libraries are not ours to fix.
-export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The report of what was suppressed would be a second line on standard error.
+export LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
+# What the logo's pixels should show.
+"$expect_frame" >"$work/samples"
 
 # ---- No display: refused at once ---------------------------------------------------------
 note "no display"
@@ -47,18 +53,23 @@ grep -qx "VGA card required" "$work/nodisplay.out" || fail "no display: no \"VGA
 grep -q "ZORVEX_HOST=headless" "$work/nodisplay.err" || fail "no display: the hint does not say how to run headless"
 note "refused in $elapsed_ms ms: $(cat "$work/nodisplay.err")"
 
-# ---- The X server ------------------------------------------------------------------------
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "e2e-window: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
-note "Xvfb on $DISPLAY"
+# ---- The X servers -----------------------------------------------------------------------
+# Starts an Xvfb of this depth and points DISPLAY at it.
+start_xvfb() {
+  local depth=$1
+  exec 3>"$work/display$depth"
+  Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp -noreset >"$work/xvfb$depth.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  for _ in $(seq 100); do
+    [ -s "$work/display$depth" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display$depth" ] || { echo "e2e-window: Xvfb did not start: $(cat "$work/xvfb$depth.log")" >&2; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display$depth")"
+  note "Xvfb at depth $depth on $DISPLAY"
+}
+start_xvfb 24
 
 # The id of the intro's window once it is shown, or nothing after 10 seconds.
 wait_window() {
@@ -107,6 +118,36 @@ check_end() {
   [ "$(tail -1 "$out")" = "$credit" ] || fail "$name: last line \"$(tail -1 "$out")\", expected the credit line"
 }
 
+# The logo where the 4:3 geometry puts it in window WID, each channel within TOLERANCE of the
+# DAC's colour (0 on a 24-bit display; a 16-bit one keeps 5 or 6 bits of each).
+check_logo() {
+  local name=$1 wid=$2 tolerance=$3
+  local info wx wy ww wh total=0 wrong=0 x y r g b px py sr sg sb
+  info=$(xwininfo -id "$wid")
+  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+  ww=$(awk '/Width:/ {print $2}' <<<"$info")
+  wh=$(awk '/Height:/ {print $2}' <<<"$info")
+  import -window root "$work/logo.png"
+  convert "$work/logo.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -depth 8 "rgb:$work/logo.rgb"
+  # Each logo sample at the centre of its block: 320 x 200 fills the window, 4:3.
+  while read -r x y r g b; do
+    px=$(( (2 * x + 1) * ww / 640 ))
+    py=$(( (2 * y + 1) * wh / 400 ))
+    read -r sr sg sb < <(od -An -tu1 -j $(( (py * ww + px) * 3 )) -N3 "$work/logo.rgb")
+    total=$((total + 1))
+    if [ $(( (sr - r) * (sr - r) > tolerance * tolerance || (sg - g) * (sg - g) > tolerance * tolerance ||
+             (sb - b) * (sb - b) > tolerance * tolerance )) -eq 1 ]; then
+      wrong=$((wrong + 1))
+      [ "$wrong" -le 3 ] && echo "   $name: logo pixel ($x,$y) at window ($px,$py): $sr $sg $sb, expected $r $g $b"
+    fi
+  done <"$work/samples"
+  [ "$total" -ge 10 ] || fail "$name: too few logo samples ($total)"
+  # The ball may pass over a sample or two.
+  [ $((wrong * 10)) -le "$total" ] || fail "$name: $wrong of $total logo pixels not where the 4:3 geometry puts them"
+  note "$name: logo $((total - wrong)) of $total sample pixels right"
+}
+
 # ---- Run 1: the picture, then Escape held ------------------------------------------------
 note "run 1: picture and Escape"
 ZORVEX_STATS=1 "$zorvex" >"$work/run1" 2>"$work/run1.err" &
@@ -115,35 +156,13 @@ pids+=($zpid)
 if wid=$(wait_window); then
   sleep 1.5  # some letters fly; the logo stays where it is
   info=$(xwininfo -id "$wid")
-  wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
-  wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
   ww=$(awk '/Width:/ {print $2}' <<<"$info")
   wh=$(awk '/Height:/ {print $2}' <<<"$info")
   [ "$ww" = 960 ] && [ "$wh" = 720 ] || fail "window is ${ww}x${wh}, expected 960x720 on a 1280x1024 desktop"
-  import -window root "$work/shot.png"
-  convert "$work/shot.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage -depth 8 "rgb:$work/window.rgb"
-
-  # Each logo sample at the centre of its block: 320 x 200 fills the window, 4:3.
-  "$expect_frame" >"$work/samples"
-  total=0
-  wrong=0
-  while read -r x y r g b; do
-    px=$(( (2 * x + 1) * ww / 640 ))
-    py=$(( (2 * y + 1) * wh / 400 ))
-    read -r sr sg sb < <(od -An -tu1 -j $(( (py * ww + px) * 3 )) -N3 "$work/window.rgb")
-    total=$((total + 1))
-    if [ "$sr $sg $sb" != "$r $g $b" ]; then
-      wrong=$((wrong + 1))
-      [ "$wrong" -le 3 ] && echo "   logo pixel ($x,$y) at window ($px,$py): $sr $sg $sb, expected $r $g $b"
-    fi
-  done <"$work/samples"
-  [ "$total" -ge 10 ] || fail "too few logo samples ($total)"
-  # The ball may pass over a sample or two.
-  [ $((wrong * 10)) -le "$total" ] || fail "$wrong of $total logo pixels not where the 4:3 geometry puts them"
-  note "logo: $((total - wrong)) of $total sample pixels right"
+  check_logo "run 1" "$wid" 0
 
   # The text area above the logo (rows 0..104) is black but for the letters and the ball.
-  lit=$(convert -size "${ww}x${wh}" -depth 8 "rgb:$work/window.rgb" -crop "${ww}x$(( 105 * wh / 200 ))+0+0" \
+  lit=$(convert -size "${ww}x${wh}" -depth 8 "rgb:$work/logo.rgb" -crop "${ww}x$(( 105 * wh / 200 ))+0+0" \
         -colorspace gray -threshold 4% -format "%[fx:mean]" info:)
   awk -v f="$lit" 'BEGIN { exit !(f < 0.1) }' || fail "text area not black: $lit of it lit"
   note "text area: fraction lit $lit"
@@ -156,6 +175,8 @@ if wid=$(wait_window); then
   last_page=$(grep "^page " "$work/run1.err" | tail -1)
   [[ "$last_page" == "page 7 "* ]] || fail "run 1: the last page run was \"$last_page\", not page 7's"
   grep -q "^window: frames shown" "$work/run1.err" || fail "run 1: no frame stats"
+  grep -q "^window: surface, 960x720," "$work/run1.err" ||
+    fail "run 1: not drawn into the 32-bit surface itself: $(grep "^window: " "$work/run1.err" | head -1)"
 else
   fail "run 1: no window appeared"
   describe "$zpid" "$work/run1"
@@ -196,6 +217,62 @@ else
   fail "run 3: no window appeared"
   describe "$zpid" "$work/run3"
 fi
+
+# A refused start: exit code 1, "VGA card required" and no other line on standard output, one
+# line on standard error that says why and contains TEXT, all within a second.
+check_refused() {
+  local name=$1 text=$2 out=$3 rc=$4 elapsed_ms=$5
+  [ "$rc" -eq 1 ] || fail "$name: exit code $rc, expected 1"
+  [ "$(cat "$out")" = "VGA card required" ] || fail "$name: standard output is \"$(cat "$out")\", expected only \"VGA card required\""
+  [ "$(wc -l <"$out.err")" -eq 1 ] || fail "$name: stderr is not one line: $(cat "$out.err")"
+  grep -qF "$text" "$out.err" || fail "$name: stderr does not say \"$text\": $(cat "$out.err")"
+  [ "$elapsed_ms" -lt 1000 ] || fail "$name: took $elapsed_ms ms"
+  note "$name: refused in $elapsed_ms ms: $(cat "$out.err")"
+}
+
+# Runs the intro to a refusal (killed after 5 s); sets rc and elapsed_ms.
+run_refused() {
+  local out=$1
+  shift
+  local start
+  start=$(date +%s%N)
+  env "$@" timeout -k 1 5 "$zorvex" >"$out" 2>"$out.err"
+  rc=$?
+  elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+}
+
+# ---- Run 4: a window that cannot be made (an X visual that does not exist) -------------------
+note "run 4: no window can be made"
+run_refused "$work/run4" SDL_VIDEO_X11_WINDOW_VISUALID=0xdead
+check_refused "run 4 (bad visual)" "zorvex: cannot open a window (SDL video driver \"x11\": " "$work/run4" "$rc" "$elapsed_ms"
+grep -q "ZORVEX_HOST=headless" "$work/run4.err" || fail "run 4: the hint does not say how to run headless"
+
+# ---- Run 5: a 16-bit display shows the picture -------------------------------------------
+start_xvfb 16
+note "run 5: 16-bit display"
+ZORVEX_STATS=1 "$zorvex" >"$work/run5" 2>"$work/run5.err" &
+zpid=$!
+pids+=($zpid)
+if wid=$(wait_window); then
+  sleep 1.5
+  # 5 bits of red and blue, 6 of green: each channel within 8 of the DAC's colour.
+  check_logo "run 5 (16-bit)" "$wid" 8
+  xdotool keydown --window "$wid" Escape
+  wait_exit "$zpid"
+  xdotool keyup Escape
+  check_end "run 5 (16-bit)" "$rc" "$work/run5"
+  grep -q "^window: surface converted to RGB565, 960x720," "$work/run5.err" ||
+    fail "run 5: the path taken is not the surface converted to RGB565: $(grep "^window: " "$work/run5.err" | head -1)"
+else
+  fail "run 5: no window appeared"
+  describe "$zpid" "$work/run5"
+fi
+
+# ---- Run 6: a display on which no path can show a picture (8-bit) --------------------------
+start_xvfb 8
+note "run 6: 8-bit display"
+run_refused "$work/run6"
+check_refused "run 6 (8-bit)" "zorvex: cannot show a picture in a window (" "$work/run6" "$rc" "$elapsed_ms"
 
 if [ "$failures" -ne 0 ]; then
   echo "e2e-window: $failures check(s) failed" >&2
