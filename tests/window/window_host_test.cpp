@@ -15,6 +15,7 @@
 #include "host/window_host.h"
 #include "intro/driver.h"
 #include "platform/pc.h"
+#include "tests/machine_log.h"
 
 namespace host {
 namespace {
@@ -48,6 +49,7 @@ TEST(WindowHostTest, APictureLostAfterTheStartEndsTheRunByItsOwnPath) {
   platform::MachineConfig config;
   config.echo_output = false;
   intro::LoadProgram();
+  testing_support::AttachLog();
   platform::Boot(config, *window);
   // A run that never ends is the fault this test is about: it is reported, not waited for.
   static std::atomic<bool> ended{false};
@@ -64,8 +66,9 @@ TEST(WindowHostTest, APictureLostAfterTheStartEndsTheRunByItsOwnPath) {
   const std::string err = testing::internal::GetCapturedStderr();
   SDL_DelEventWatch(GrowPastAnySurface, nullptr);
 
+  testing_support::DetachLog();
   EXPECT_EQ(code, 0);
-  const std::vector<std::string>& out = platform::OutputLines();
+  const std::vector<std::string>& out = testing_support::OutputLines();
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out.front(), "VGA card detected");
   EXPECT_EQ(out.back(), kCredit);
