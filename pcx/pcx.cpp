@@ -2,6 +2,8 @@
 // the header's bytes per line, palette behind the last row.
 #include "pcx/pcx.h"
 
+#include <algorithm>
+
 #include "gfx/surfaces.h"
 #include "platform/pc.h"
 
@@ -89,8 +91,11 @@ std::uint8_t ShowPcx() {
   std::uint8_t value = 0;
   for (int y = y_min; y <= y_max; ++y) {
     const bool row_drawn = y >= 0 && y <= clip_y;
-    for (int k = 0; k < bytes_per_line; ++k) {
-      while (run == 0) {
+    // Columns k of the row whose pixels are drawn: in the window, from x = 0 to the clip.
+    const int first_drawn = std::max(0, -x_min);
+    const int end_drawn = std::min(width, clip_x - x_min + 1);
+    for (int k = 0; k < bytes_per_line;) {
+      if (run == 0) {
         const std::uint8_t b = PcxByte();
         if (b >= kRunCode) {
           run = b & kRunCount;  // a count of 0 takes its value and gives no pixel
@@ -100,12 +105,17 @@ std::uint8_t ShowPcx() {
           value = b;
         }
         if (ran_out) return kPcxTruncated;
+        continue;
       }
-      --run;
-      const int x = x_min + k;
-      if (row_drawn && k < width && x >= 0 && x <= clip_x) {
-        gfx::PutPixel(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), value);
+      const int n = std::min(run, bytes_per_line - k);  // the part of the run on this row
+      if (row_drawn) {
+        const int last = std::min(k + n, end_drawn);
+        for (int j = std::max(k, first_drawn); j < last; ++j) {
+          gfx::PutPixel(static_cast<std::int16_t>(x_min + j), static_cast<std::int16_t>(y), value);
+        }
       }
+      k += n;
+      run -= n;
     }
   }
   // What is left of a run past the last row is dropped; the palette follows its code.
