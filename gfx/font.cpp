@@ -1,6 +1,8 @@
 // Characters drawn pixel by pixel through the clipped plot, from the current glyph table.
 #include "gfx/font.h"
 
+#include <algorithm>
+
 #include "gfx/surfaces.h"
 #include "platform/pc.h"
 
@@ -48,9 +50,11 @@ void DrawChar(std::int16_t x, std::int16_t y, std::uint8_t colour, std::uint8_t 
     case kFontPlainA2: {
       // Offsets inside the glyph table are 16-bit.
       const std::uint8_t* glyph = font.data + static_cast<std::uint16_t>(ch * font.height);
+      // A row byte holds eight columns: a wider FontWidth draws those eight.
+      const int width = std::min<int>(font.width, 8);
       for (int i = 1; i <= font.height; ++i) {
         const std::uint8_t b = glyph[i - 1];
-        for (int j = 0; j < font.width; ++j) {
+        for (int j = 0; j < width; ++j) {
           // The glyph's top row lands one row below the cell's corner.
           if (b & (0x80 >> j)) {
             PutPixel(static_cast<std::int16_t>(x + j), static_cast<std::int16_t>(y + i), colour);
@@ -60,6 +64,8 @@ void DrawChar(std::int16_t x, std::int16_t y, std::uint8_t colour, std::uint8_t 
       break;
     }
     case kFontReversed: {
+      // The table has no glyph for a code below its first one.
+      if (ch < font.first_char) break;
       const int stride = font.width == 0 ? font.height + 1 : font.height;
       const std::uint8_t* glyph =
           font.data + static_cast<std::uint16_t>((ch - font.first_char) * stride);

@@ -18,9 +18,10 @@ struct LibraryState {
 
 LibraryState& State();
 
-// Copies n bytes upward from the lowest address in the units the processor class allows:
-// on a 286 one byte if n is odd, then words; otherwise one byte if n is odd, one word if
-// n div 2 is odd, then doublewords.
+// Copies n bytes, every block move of the library. The original moved them upward in the units
+// the processor class allows (on a 286 one byte if n is odd, then words; otherwise one byte if n
+// is odd, one word if n div 2 is odd, then doublewords); the bytes are the same for separate
+// regions, and overlapping regions move as a whole (the source's bytes as they were).
 void CopyBlock(const std::uint8_t* source, std::uint8_t* destination, std::size_t n);
 
 }  // namespace gfx::detail

@@ -14,48 +14,13 @@ LibraryState& State() {
   return state;
 }
 
-namespace {
-
-constexpr std::uint8_t kCpu80286 = 6;
-
-bool Overlap(const std::uint8_t* a, const std::uint8_t* b, std::size_t n) {
-  return a < b + n && b < a + n;
-}
-
-// One move unit after another, lowest address first. Where the regions overlap with the
-// destination above the source this repeats bytes instead of moving them, as the original did.
-template <typename Unit>
-void MoveUnits(const std::uint8_t*& source, std::uint8_t*& destination, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    Unit unit;
-    std::memcpy(&unit, source, sizeof unit);
-    std::memcpy(destination, &unit, sizeof unit);
-    source += sizeof unit;
-    destination += sizeof unit;
-  }
-}
-
-}  // namespace
-
+// The copy-width rule (a byte, a word, then doublewords; or words on a 286) only orders the
+// moves: for separate regions every order gives the same bytes, and one library move gives them
+// at the speed of a plain copy. Where the regions overlap the bytes move as a whole, whichever
+// way round they lie, instead of repeating as a forward unit loop would.
 void CopyBlock(const std::uint8_t* source, std::uint8_t* destination, std::size_t n) {
-  if (n & 1) MoveUnits<std::uint8_t>(source, destination, 1);
-  std::size_t words = n / 2;
-  if (State().cpu_class != kCpu80286) {
-    if (words & 1) MoveUnits<std::uint16_t>(source, destination, 1);
-    const std::size_t dwords = n / 4;
-    if (!Overlap(source, destination, dwords * 4)) {
-      // Separate regions: the same bytes as the doubleword loop, in one library copy.
-      std::memcpy(destination, source, dwords * 4);
-    } else {
-      MoveUnits<std::uint32_t>(source, destination, dwords);
-    }
-    return;
-  }
-  if (!Overlap(source, destination, words * 2)) {
-    std::memcpy(destination, source, words * 2);
-  } else {
-    MoveUnits<std::uint16_t>(source, destination, words);
-  }
+  if (n == 0) return;
+  std::memmove(destination, source, n);
 }
 
 }  // namespace detail

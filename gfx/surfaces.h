@@ -1,5 +1,6 @@
 // Mode-13h drawing library: the two surfaces, the drawing target, whole-frame copies, the
-// flip to display memory, the clipped pixel plot and the block copy with its move-width rule.
+// flip to display memory, the clipped pixel plot and the block copy (overlapping regions move
+// as a whole).
 #pragma once
 
 #include <cstddef>

@@ -9,15 +9,14 @@
 namespace pcx {
 
 inline constexpr std::uint8_t kPcxDecoded = 0;
-inline constexpr std::uint8_t kPcxNotPcx = 1;       // manufacturer byte is not 0Ah
-inline constexpr std::uint8_t kPcxUnsupported = 2;  // not version 5, RLE, 8 bits per pixel
-inline constexpr std::uint8_t kPcxTruncated = 3;    // the data ended before the decode did
+inline constexpr std::uint8_t kPcxNotPcx = 1;  // manufacturer byte is not 0Ah
+// not version 5, RLE, 8 bits per pixel in one plane, or bytes per line that cannot hold a row
+inline constexpr std::uint8_t kPcxUnsupported = 2;
+inline constexpr std::uint8_t kPcxTruncated = 3;  // the data ended before the decode did
 
 // The source comes with its length; the decoder never reads past it.
 void SetPcxSource(const std::uint8_t* data, std::uint32_t length);
 std::uint8_t ShowPcx();
-std::uint8_t PcxByte();
-std::uint16_t PcxWord();
 
 const std::uint8_t* PcxSource();
 std::uint32_t PcxReadIndex();

@@ -2,6 +2,8 @@
 // glyph layouts chosen by FontKind, and the bit-reversal table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "gfx/font.h"
@@ -157,6 +159,38 @@ TEST_F(FontTest, ReversedLayout) {
   Frame single(64000, kBackground);
   single[10 + 320 * 20] = kInk;
   EXPECT_EQ(FirstDifference(single.data(), gfx::DrawTarget()), "");
+}
+
+// Values the layouts leave undefined: a plain FontWidth above 8 draws the eight columns a row
+// byte holds, and a character below FontFirstChar has no glyph in a reversed table, so nothing
+// is drawn (the glyph would lie before the table).
+TEST_F(FontTest, WidthAboveEightAndCodesBelowTheFirstAreHarmless) {
+  for (int width : {9, 16, 33, 255}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    gfx::ClearTarget(kBackground);
+    gfx::SetFont({plain.data(), static_cast<std::uint8_t>(width), 8, 0x90, 0});
+    gfx::DrawChar(100, 50, kInk, 'A');
+    const Frame expected = PlainExpected(100, 50, 8, 8);
+    EXPECT_EQ(FirstDifference(expected.data(), gfx::DrawTarget()), "");
+  }
+
+  // An exact-size table on the heap, so that a read before it shows under AddressSanitizer.
+  auto table = std::make_unique<std::uint8_t[]>(16 * 8);
+  std::fill(table.get(), table.get() + 16 * 8, 0xFF);
+  for (int first : {0x20, 0x01, 0xFF}) {
+    for (int ch : {0x00, first - 1, first - 0x10}) {
+      if (ch < 0) continue;
+      SCOPED_TRACE("first " + std::to_string(first) + ", character " + std::to_string(ch));
+      gfx::ClearTarget(kBackground);
+      gfx::SetFont({table.get(), 3, 8, 0xA3, static_cast<std::uint8_t>(first)});
+      gfx::DrawChar(10, 20, kInk, static_cast<std::uint8_t>(ch));
+      EXPECT_EQ(FirstDifference(Frame(64000, kBackground).data(), gfx::DrawTarget()), "");
+    }
+  }
+  // The first character itself is the table's first glyph.
+  gfx::SetFont({table.get(), 3, 8, 0xA3, 0x20});
+  gfx::DrawChar(10, 20, kInk, 0x20);
+  EXPECT_EQ(gfx::DrawTarget()[10 + 320 * 20], kInk);
 }
 
 TEST(ReverseBits, TableAndExamples) {

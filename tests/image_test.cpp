@@ -151,12 +151,123 @@ TEST_F(ImageTest, SpriteDrawsItsNonZeroBytesOnly) {
   EXPECT_EQ(FirstDifference(expected.data(), Target()), "");
 }
 
-// Columns are not clipped: a sprite past the right edge runs on into the next row.
-TEST_F(ImageTest, SpriteColumnsPastTheRightEdgeRunIntoTheNextRow) {
-  const std::uint8_t sprite[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-  gfx::PutSprite(sprite, 315, 10, 8, 1);
-  const std::uint8_t* row = Target() + 320 * 10;
-  EXPECT_EQ((Frame(row + 315, row + 323)), (Frame{1, 2, 3, 4, 5, 6, 7, 8}));
+// Blocks and sprites that reach past an edge: what lies off the surface is skipped, on the
+// display (the palette and the machine's state lie behind its frame) and off screen alike.
+TEST_F(ImageTest, ColumnsOffTheSurfaceAreSkipped) {
+  struct Case {
+    const char* name;
+    int x, y, width, height;
+  };
+  const Case cases[] = {
+      {"a 16x1 block at (310, 199), past the frame's last byte", 310, 199, 16, 1},
+      {"an 8x1 block at (-8, 0), wholly before the frame's first byte", -8, 0, 8, 1},
+      {"left of column 0", -3, 5, 8, 4},
+      {"right of column 319", 315, 10, 8, 3},
+      {"over both edges", -2, 20, 255, 2},
+      {"wholly right of the surface", 320, 30, 5, 2},
+      {"past the top right corner", 316, -2, 8, 5},
+      {"the lowest x", -32768, 40, 200, 1},
+      {"the highest x", 32767, 40, 200, 1},
+  };
+  for (const std::uint8_t target : {gfx::kTargetDisplay, gfx::kTargetVirtual}) {
+    for (const Case& c : cases) {
+      for (const bool sprite : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (sprite ? ", sprite" : ", block") +
+                     (target == gfx::kTargetVirtual ? ", off screen" : ", display"));
+        gfx::SetTarget(target);
+        for (int i = 0; i < 64000; ++i) Target()[i] = Pattern(i);
+        const Frame before = Snapshot();
+        const platform::DacTable dac = platform::Dac();
+        const std::uint8_t* spare = gfx::VirtualScreen() + gfx::kFrameBytes;
+        const Frame spare_before(spare, spare + 3);
+
+        // Pixels 100.., every fifth one 0 (transparent in a sprite, drawn in a block).
+        Frame pixels(c.width * c.height);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+          pixels[i] = i % 5 == 4 ? 0 : static_cast<std::uint8_t>(100 + i % 150);
+        }
+        const auto x = static_cast<std::int16_t>(c.x), y = static_cast<std::int16_t>(c.y);
+        if (sprite) {
+          gfx::PutSprite(pixels.data(), x, y, static_cast<std::uint8_t>(c.width),
+                         static_cast<std::uint8_t>(c.height));
+        } else {
+          Frame block = {static_cast<std::uint8_t>(c.width),
+                         static_cast<std::uint8_t>(c.width >> 8),
+                         static_cast<std::uint8_t>(c.height), 0};
+          block.insert(block.end(), pixels.begin(), pixels.end());
+          gfx::PutImage(x, y, block.data());
+        }
+
+        Frame expected = before;
+        for (int r = 0; r < c.height; ++r) {
+          for (int k = 0; k < c.width; ++k) {
+            const int px = c.x + k, py = c.y + r;
+            const std::uint8_t p = pixels[r * c.width + k];
+            if (px >= 0 && px < 320 && py >= 0 && py < 200 && (p != 0 || !sprite)) {
+              expected[px + 320 * py] = p;
+            }
+          }
+        }
+        EXPECT_EQ(FirstDifference(expected.data(), Target()), "");
+        EXPECT_TRUE(platform::Dac() == dac) << "the palette changed";
+        EXPECT_EQ(Frame(spare, spare + 3), spare_before) << "the spare bytes behind the frame";
+      }
+    }
+  }
+  // The machine goes on as before: a whole frame still reaches the display.
+  gfx::SetTarget(gfx::kTargetVirtual);
+  gfx::Flip();
+  EXPECT_EQ(FirstDifference(gfx::VirtualScreen(), platform::DisplayMemory()), "");
+}
+
+// Taking a rectangle that reaches past an edge reads only the surface: the block's bytes for
+// columns off it keep what they held, as those for rows off it do.
+TEST_F(ImageTest, GetImageReadsOnlyTheSurface) {
+  struct Case {
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {
+      {-8, 0, -1, 0}, {-3, 5, 4, 8}, {310, 199, 325, 199}, {316, -2, 323, 2}, {-2, 20, 321, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ")-(" +
+                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")");
+    const int width = c.x2 - c.x1 + 1, height = c.y2 - c.y1 + 1;
+    Frame block(4 + width * height + 4, 0xEE);
+    gfx::GetImage(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1),
+                  static_cast<std::int16_t>(c.x2), static_cast<std::int16_t>(c.y2), block.data());
+    EXPECT_EQ(block[0] | (block[1] << 8), width);
+    EXPECT_EQ(block[2] | (block[3] << 8), height);
+    for (int r = 0; r < height; ++r) {
+      for (int k = 0; k < width; ++k) {
+        const int px = c.x1 + k, py = c.y1 + r;
+        const bool on = px >= 0 && px < 320 && py >= 0 && py < 200;
+        ASSERT_EQ(block[4 + r * width + k], on ? Pattern(px + 320 * py) : 0xEE)
+            << "block pixel (" << k << ", " << r << ")";
+      }
+    }
+    for (std::size_t i = 4 + width * height; i < block.size(); ++i) ASSERT_EQ(block[i], 0xEE);
+  }
+}
+
+// A corner behind or above the first one is an empty block: a header of 0 by 0 and nothing
+// else written, where the width used to wrap to 65,535 and run over the caller's buffer.
+TEST_F(ImageTest, BackwardCornerIsAnEmptyBlock) {
+  struct Case {
+    std::int16_t x1, y1, x2, y2;
+  };
+  const Case cases[] = {{10, 20, 9, 20}, {10, 20, 10, 19}, {300, 150, 0, 0}, {32767, 0, -32768, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ")-(" +
+                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")");
+    Frame block(64, 0xEE);
+    gfx::GetImage(c.x1, c.y1, c.x2, c.y2, block.data());
+    Frame expected(64, 0xEE);
+    expected[0] = expected[1] = expected[2] = expected[3] = 0;
+    EXPECT_EQ(block, expected);
+    const Frame before = Snapshot();
+    gfx::PutImage(0, 0, block.data());
+    EXPECT_EQ(FirstDifference(before.data(), Target()), "") << "putting it back draws nothing";
+  }
 }
 
 TEST_F(ImageTest, SetColorIsFourPortWritesOfTheBytesAsGiven) {

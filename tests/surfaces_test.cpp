@@ -1,6 +1,7 @@
 // Drawing targets, whole-frame copies, the flip, the clipped pixel and the block move.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <vector>
 
@@ -116,14 +117,26 @@ TEST_P(MoveBytesTest, CopiesExactlyTheCountOnEitherPath) {
   }
 }
 
-TEST_P(MoveBytesTest, OverlappingUpwardCopyRepeatsBytesLikeTheOriginal) {
-  // The destination two bytes above the source: each unit reads bytes the copy has just
-  // written, so the pattern repeats instead of moving.
-  std::vector<std::uint8_t> bytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 0};
-  gfx::MoveBytes(bytes.data(), bytes.data() + 2, 12);
-  const std::vector<std::uint8_t> on_286 = {1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
-  const std::vector<std::uint8_t> on_386 = {1, 2, 1, 2, 3, 4, 3, 4, 7, 8, 7, 8, 11, 12};
-  EXPECT_EQ(bytes, GetParam() == gfx::kCpu80286 ? on_286 : on_386);
+// Overlapping regions move as a whole, the destination above the source or below it, on every
+// path: MoveBytes(a, a + 1, 16) shifts the 16 bytes up by one, where a forward loop of units
+// repeated them (1 1 2 3 4 4 6 ...).
+TEST_P(MoveBytesTest, OverlappingCopiesMoveTheBytes) {
+  for (int shift : {1, 2, 3, 4, 5, 7, 8, 15, -1, -2, -3, -4, -5, -8}) {
+    for (std::uint16_t count : {1, 2, 3, 5, 6, 7, 15, 16, 17, 31, 64}) {
+      std::vector<std::uint8_t> bytes(128), expected;
+      std::iota(bytes.begin(), bytes.end(), 1);
+      expected = bytes;
+      constexpr int kFrom = 32;
+      std::memmove(expected.data() + kFrom + shift, expected.data() + kFrom, count);
+      gfx::MoveBytes(bytes.data() + kFrom, bytes.data() + kFrom + shift, count);
+      ASSERT_EQ(bytes, expected) << "shift " << shift << ", count " << count;
+    }
+  }
+  std::vector<std::uint8_t> a(17);
+  std::iota(a.begin(), a.end(), 1);
+  gfx::MoveBytes(a.data(), a.data() + 1, 16);
+  EXPECT_EQ(a,
+            (std::vector<std::uint8_t>{1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByProcessorClass, MoveBytesTest, ::testing::Values(6, 7, 9),
