@@ -55,6 +55,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   CLI::App app{"Records the ZORVEX BBS intro, frame for frame, as a GIF, PNG frames or raw video.",
                "zorvex-record"};
+  app.set_version_flag("--version", std::string("zorvex-record ") + ZORVEX_VERSION,
+                       "print the version and exit");
   app.add_option("--out", o.out,
                  "NAME.gif: an animated GIF; NAME%05d.png: a PNG a frame; -: raw RGB24 frames on "
                  "standard output")
@@ -83,6 +85,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     result.message = app.help();
+    return result;
+  } catch (const CLI::CallForVersion& e) {
+    result.message = std::string(e.what()) + "\n";
     return result;
   } catch (const CLI::ParseError& e) {
     result.exit_code = 2;
