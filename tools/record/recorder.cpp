@@ -16,6 +16,7 @@
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
 #include "tools/record/png_writer.h"
+#include "tools/record/video_output.h"
 
 namespace record {
 namespace {
@@ -213,6 +214,9 @@ std::unique_ptr<FrameOutput> OpenOutput(const RecordOptions& options, std::uint6
       if (!output->Open(error)) return nullptr;
       return output;
     }
+    case Format::kMp4:
+    case Format::kWebm:
+      return OpenVideoOutput(options, error);
   }
   error = "unknown output format";
   return nullptr;
