@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "tools/record/lzw_choice.h"
+
 namespace record {
 namespace {
 
@@ -34,6 +36,12 @@ int TableSize(int entries) {
   return size;
 }
 
+int BitsOf(int table_size) {
+  int bits = 1;
+  while ((1 << bits) < table_size) ++bits;
+  return bits;
+}
+
 int Distance(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -42,19 +50,6 @@ int Distance(std::uint32_t a, std::uint32_t b) {
   }
   return sum;
 }
-
-// The colours of a stored frame and the table index of each. Sorted by colour, so that the
-// same picture always gives the same bytes.
-struct ColourTable {
-  std::vector<std::uint32_t> entries;                   // the table, in index order
-  std::vector<std::pair<std::uint32_t, int>> index_of;  // every colour met -> its index
-  bool approximated = false;
-
-  int Find(std::uint32_t colour) const {
-    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
-    return it->second;
-  }
-};
 
 // Keeps every colour when they fit; otherwise the most used ones, each other colour drawn with
 // the nearest kept one.
@@ -93,18 +88,20 @@ ColourTable MakeTable(std::vector<std::uint32_t> colours, std::size_t capacity) 
   return table;
 }
 
-ColourTable SharedTable(const std::vector<std::uint32_t>& shared) {
+// A table in the order given (the shared one: the most used colours first).
+ColourTable TableInOrder(const std::vector<std::uint32_t>& colours) {
   ColourTable table;
-  table.entries = shared;
-  for (std::size_t i = 0; i < shared.size(); ++i) {
-    table.index_of.push_back({shared[i], static_cast<int>(i)});
+  table.entries = colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    table.index_of.push_back({colours[i], static_cast<int>(i)});
   }
+  std::sort(table.index_of.begin(), table.index_of.end());
   return table;
 }
 
-bool Holds(const std::vector<std::uint32_t>& sorted, const std::vector<std::uint32_t>& colours) {
+bool Holds(const ColourTable& table, const std::vector<std::uint32_t>& colours) {
   for (const std::uint32_t colour : colours) {
-    if (!std::binary_search(sorted.begin(), sorted.end(), colour)) return false;
+    if (table.FindExact(colour) < 0) return false;
   }
   return true;
 }
@@ -158,7 +155,6 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
   if (ranked.size() > 255) ranked.resize(255);
   std::vector<std::uint32_t> colours;
   for (const auto& [colour, frames] : ranked) colours.push_back(colour);
-  std::sort(colours.begin(), colours.end());
   return colours;
 }
 
@@ -170,12 +166,23 @@ GifWriter::~GifWriter() {
     int error = 0;
     EGifCloseFile(gif_, &error);
   }
+  for (ColorMapObject* map : code_size_maps_) {
+    if (map != nullptr) GifFreeMapObject(map);
+  }
+}
+
+ColorMapObject* GifWriter::CodeSizeMap(int bits) {
+  ColorMapObject*& map = code_size_maps_[static_cast<std::size_t>(bits)];
+  if (map == nullptr) map = GifMakeMapObject(1 << bits, nullptr);
+  if (map == nullptr) throw std::runtime_error("GIF colour table: out of memory");
+  return map;
 }
 
 void GifWriter::ShareColours(std::vector<std::uint32_t> colours) {
   // One entry stays free for the transparent index.
   if (colours.size() > 255) colours.resize(255);
   shared_ = std::move(colours);
+  shared_table_ = TableInOrder(shared_);
 }
 
 void GifWriter::Begin() {
@@ -273,28 +280,133 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
 void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
                            std::vector<std::uint32_t> colours, int delay) {
   // After the first frame, pixels that did not change may be left transparent: the frame
-  // before shows through, so only the changed ones need colours of their own.
-  const bool first = previous_.empty();
-  const bool shared = !shared_.empty() && Holds(shared_, colours);
-  const ColourTable table =
-      shared ? SharedTable(shared_) : MakeTable(std::move(colours), first ? 256 : 255);
-  if (table.approximated) ++approximated_;
-  const int transparent = first ? NO_TRANSPARENT_COLOR : static_cast<int>(table.entries.size());
-  ColorMapObject* map = shared ? nullptr : MakeMap(table.entries, first ? 0 : 1);
-  if (!shared) ++local_tables_;
+  // before shows through. Such a pixel may as well be drawn in its colour when the table has
+  // it; which of the two packs better is left to the LZW model.
+  bool any_unchanged = false;
+  for (int y = rect.top; y < rect.top + rect.height && !any_unchanged; ++y) {
+    for (int x = rect.left; x < rect.left + rect.width; ++x) {
+      if (!Changed(rgb, static_cast<std::size_t>(y) * width_ + x)) {
+        any_unchanged = true;
+        break;
+      }
+    }
+  }
+  // The shared table when it holds the colours, and a table of the image's own colours: the
+  // smaller table makes shorter codes, which may pay for its bytes.
+  struct Candidate {
+    ColourTable table;
+    bool local = false;
+    int transparent = NO_TRANSPARENT_COLOR;
+    int bits = 8;
+    ChosenPixels pixels;
+    std::uint64_t bytes = 0;
+  };
+  std::vector<Candidate> candidates;
+  if (!shared_.empty() && Holds(shared_table_, colours)) {
+    // The most used colours come first in the shared table: an image of those needs only the
+    // low indices, and its codes can start as short as they need (the image's code size is
+    // its own). The transparent index is the lowest one it does not draw with.
+    Candidate shared;
+    shared.table = shared_table_;
+    std::vector<bool> drawn(256, false);
+    int highest = 0;
+    for (const std::uint32_t colour : colours) {
+      const int index = shared_table_.FindExact(colour);
+      drawn[static_cast<std::size_t>(index)] = true;
+      highest = std::max(highest, index);
+    }
+    if (any_unchanged) {
+      int transparent = 0;
+      while (drawn[static_cast<std::size_t>(transparent)]) ++transparent;
+      shared.transparent = transparent;
+      highest = std::max(highest, transparent);
+    }
+    shared.bits = std::max(2, BitsOf(highest + 1));
+    candidates.push_back(std::move(shared));
+  }
+  {
+    Candidate local;
+    local.table = MakeTable(std::move(colours), any_unchanged ? 255 : 256);
+    local.local = true;
+    const int entries = static_cast<int>(local.table.entries.size());
+    local.transparent = any_unchanged ? entries : NO_TRANSPARENT_COLOR;
+    local.bits = BitsOf(TableSize(entries + (any_unchanged ? 1 : 0)));
+    candidates.push_back(std::move(local));
+  }
+  std::vector<PixelChoice> choices(static_cast<std::size_t>(rect.width) * rect.height);
+  for (Candidate& c : candidates) {
+    std::size_t i = 0;
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+      for (int x = rect.left; x < rect.left + rect.width; ++x) {
+        const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
+        const std::uint32_t colour = Pack(rgb + 3 * pixel);
+        if (Changed(rgb, pixel)) {
+          choices[i++] = {static_cast<std::int16_t>(c.table.Find(colour)), -1};
+        } else {
+          int own = c.table.FindExact(colour);
+          if (own >= (1 << c.bits) || own == c.transparent) own = -1;
+          choices[i++] = {static_cast<std::int16_t>(c.transparent), static_cast<std::int16_t>(own)};
+        }
+      }
+    }
+    // Three ways with unchanged pixels, the smallest kept: the choice the LZW model makes,
+    // every one transparent, and each one carrying on the run it stands in (the colour of the
+    // pixel before when that is its own colour, otherwise transparent).
+    c.pixels = ChoosePixels(choices, c.bits);
+    std::vector<PixelChoice> fixed = choices;
+    for (PixelChoice& p : fixed) p.second = -1;
+    ChosenPixels transparent = ChoosePixels(fixed, c.bits);
+    if (transparent.bytes < c.pixels.bytes) c.pixels = std::move(transparent);
+    for (std::size_t row = 0; row < fixed.size(); row += static_cast<std::size_t>(rect.width)) {
+      for (std::size_t x = 1; x < static_cast<std::size_t>(rect.width); ++x) {
+        PixelChoice& p = fixed[row + x];
+        if (choices[row + x].second >= 0 && choices[row + x].second == fixed[row + x - 1].first) {
+          p.first = fixed[row + x - 1].first;
+        }
+      }
+    }
+    ChosenPixels runs = ChoosePixels(fixed, c.bits);
+    if (runs.bytes < c.pixels.bytes) c.pixels = std::move(runs);
+    // And every unchanged pixel drawn in its own colour where the table has it, as such and
+    // as the model's first preference.
+    std::vector<PixelChoice> own = choices;
+    for (PixelChoice& p : own) {
+      if (p.second >= 0) std::swap(p.first, p.second);
+    }
+    ChosenPixels preferred = ChoosePixels(own, c.bits);
+    if (preferred.bytes < c.pixels.bytes) c.pixels = std::move(preferred);
+    for (PixelChoice& p : own) p.second = -1;
+    ChosenPixels drawn = ChoosePixels(own, c.bits);
+    if (drawn.bytes < c.pixels.bytes) c.pixels = std::move(drawn);
+    c.bytes = c.pixels.bytes + (c.local ? 3u << c.bits : 0u);
+  }
+  const Candidate& best =
+      *std::min_element(candidates.begin(), candidates.end(),
+                        [](const Candidate& a, const Candidate& b) { return a.bytes < b.bytes; });
+  if (best.table.approximated) ++approximated_;
+  ColorMapObject* map =
+      best.local ? MakeMap(best.table.entries, best.transparent == NO_TRANSPARENT_COLOR ? 0 : 1)
+                 : nullptr;
+  if (best.local) ++local_tables_;
   ++images_;
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = delay;
-  control.TransparentColor = transparent;
+  control.TransparentColor = best.transparent;
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
+  // giflib takes an image's code size from its colour table, the shared one when it has none
+  // of its own; for the shared table the code size is the image's own, so giflib is shown a
+  // stand-in table of that size while it starts the image (it writes no shared table here).
+  ColorMapObject* screen_map = gif_->SColorMap;
+  if (!best.local) gif_->SColorMap = CodeSizeMap(best.bits);
   const bool described =
       EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
           GIF_ERROR &&
       EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map) != GIF_ERROR;
+  gif_->SColorMap = screen_map;
   if (map != nullptr) GifFreeMapObject(map);
   // giflib keeps its own copy of a local table only to set up the compressor, and drops it
   // without freeing when the next image has none: free it here, once it has done its work.
@@ -305,24 +417,9 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
   if (!described) Fail("frame", gif_->Error);
 
   std::vector<GifPixelType> line(static_cast<std::size_t>(rect.width));
-  for (int y = rect.top; y < rect.top + rect.height; ++y) {
-    // An unchanged pixel carries on the run it stands in (transparent, or the same colour as
-    // the pixel before it when that colour is its own), which packs better than breaking it.
-    int run = transparent;
-    for (int x = 0; x < rect.width; ++x) {
-      const std::size_t pixel = static_cast<std::size_t>(y) * width_ + rect.left + x;
-      const std::uint32_t colour = Pack(rgb + 3 * pixel);
-      int index;
-      if (Changed(rgb, pixel)) {
-        index = table.Find(colour);
-      } else if (run != transparent && table.entries[static_cast<std::size_t>(run)] == colour) {
-        index = run;
-      } else {
-        index = transparent;
-      }
-      line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(index);
-      run = index;
-    }
+  for (int y = 0; y < rect.height; ++y) {
+    const std::uint8_t* row = best.pixels.indices.data() + static_cast<std::size_t>(y) * rect.width;
+    std::copy(row, row + rect.width, line.begin());
     if (EGifPutLine(gif_, line.data(), rect.width) == GIF_ERROR) Fail("pixels", gif_->Error);
   }
 }

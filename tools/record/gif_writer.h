@@ -2,12 +2,16 @@
 // that changed since the one before, with a local colour table of the colours it uses.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct GifFileType;
+struct ColorMapObject;
 
 namespace record {
 
@@ -32,6 +36,25 @@ class ColourCensus {
   int height_;
   std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
   std::vector<std::uint8_t> previous_;
+};
+
+// The colours of a stored frame and the table index of each. Sorted by colour, so that the
+// same picture always gives the same bytes.
+struct ColourTable {
+  std::vector<std::uint32_t> entries;                   // the table, in index order
+  std::vector<std::pair<std::uint32_t, int>> index_of;  // every colour met -> its index
+  bool approximated = false;
+
+  int Find(std::uint32_t colour) const {
+    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
+    return it->second;
+  }
+  // The index of exactly this colour, or -1.
+  int FindExact(std::uint32_t colour) const {
+    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
+    if (it == index_of.end() || it->first != colour) return -1;
+    return entries[static_cast<std::size_t>(it->second)] == colour ? it->second : -1;
+  }
 };
 
 class GifWriter {
@@ -78,7 +101,12 @@ class GifWriter {
   int height_;
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> previous_;
-  std::vector<std::uint32_t> shared_;
+  // A table of 2^bits entries that only tells giflib an image's code size.
+  ColorMapObject* CodeSizeMap(int bits);
+
+  std::vector<std::uint32_t> shared_;  // the shared table, most used colours first
+  ColourTable shared_table_;
+  std::array<ColorMapObject*, 9> code_size_maps_{};
   std::uint64_t frames_ = 0;
   std::uint64_t local_tables_ = 0;
   std::uint64_t images_ = 0;
