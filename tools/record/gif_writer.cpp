@@ -4,6 +4,8 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -124,6 +126,63 @@ ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
   throw std::runtime_error(std::string("GIF ") + what + ": " + (text ? text : "giflib error"));
 }
 
+// The ways tried with the pixels that did not change, each a rewrite of the choices.
+enum class Way : std::uint8_t {
+  kModel,          // as the LZW model chooses, transparent first on a tie
+  kModelOwnFirst,  // as the LZW model chooses, the pixel's own colour first on a tie
+  kTransparent,    // every one transparent
+  kOwn,            // every one in its own colour where the table has it
+  kRuns,           // the index of the pixel before when that is its own colour, else transparent
+};
+constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kOwn,
+                         Way::kRuns};
+
+std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::size_t width,
+                                 Way way) {
+  std::vector<PixelChoice> out = choices;
+  switch (way) {
+    case Way::kModel:
+      break;
+    case Way::kModelOwnFirst:
+      for (PixelChoice& p : out) {
+        if (p.second >= 0) std::swap(p.first, p.second);
+      }
+      break;
+    case Way::kTransparent:
+      for (PixelChoice& p : out) p.second = -1;
+      break;
+    case Way::kOwn:
+      for (PixelChoice& p : out) {
+        if (p.second >= 0) p.first = p.second;
+        p.second = -1;
+      }
+      break;
+    case Way::kRuns:
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i % width != 0 && choices[i].second >= 0 && choices[i].second == out[i - 1].first) {
+          out[i].first = out[i - 1].first;
+        }
+        out[i].second = -1;
+      }
+      break;
+  }
+  return out;
+}
+
+// The smallest of the ways.
+ChosenPixels BestWay(const std::vector<PixelChoice>& choices, std::size_t width, int bits) {
+  ChosenPixels best;
+  bool any = false;
+  for (const Way way : kWays) {
+    ChosenPixels pixels = ChoosePixels(Arrange(choices, width, way), bits);
+    if (!any || pixels.bytes < best.bytes) {
+      best = std::move(pixels);
+      any = true;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 std::uint64_t HundredthsAtFrame(std::uint64_t vga_frame) {
@@ -142,7 +201,11 @@ void ColourCensus::Add(const std::uint8_t* rgb) {
   }
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-  for (const std::uint32_t colour : colours) ++frames_using_[colour];
+  // The first frame is drawn whole, with a table of its own when its colours do not fit one:
+  // then it has no say in the shared table.
+  if (!previous_.empty() || colours.size() <= 255) {
+    for (const std::uint32_t colour : colours) ++frames_using_[colour];
+  }
   previous_.assign(rgb, rgb + 3 * pixels);
 }
 
@@ -264,14 +327,19 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
     std::vector<std::uint32_t> joined;
     std::set_union(band.begin(), band.end(), row.begin(), row.end(), std::back_inserter(joined));
     if (joined.size() > capacity && y > top) {
-      WriteImage(rgb, {rect.left, top, rect.width, y - top}, std::move(band), 0);
+      // A viewer shows every image for its delay: a band is shown for the shortest one, and
+      // that time is owed by the images that follow.
+      WriteImage(rgb, {rect.left, top, rect.width, y - top}, std::move(band), shortest_delay_);
+      owed_ += shortest_delay_;
       top = y;
       joined = std::move(row);
     }
     band = std::move(joined);
   }
+  const int paid = std::min(owed_, std::max(0, delay - shortest_delay_));
+  owed_ -= paid;
   WriteImage(rgb, {rect.left, top, rect.width, rect.top + rect.height - top}, std::move(band),
-             delay);
+             delay - paid);
   previous_.assign(rgb, rgb + static_cast<std::size_t>(width_) * height_ * 3);
   ++frames_;
   if (std::ferror(out_)) throw std::runtime_error("GIF: the file could not be written");
@@ -349,35 +417,7 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
         }
       }
     }
-    // Three ways with unchanged pixels, the smallest kept: the choice the LZW model makes,
-    // every one transparent, and each one carrying on the run it stands in (the colour of the
-    // pixel before when that is its own colour, otherwise transparent).
-    c.pixels = ChoosePixels(choices, c.bits);
-    std::vector<PixelChoice> fixed = choices;
-    for (PixelChoice& p : fixed) p.second = -1;
-    ChosenPixels transparent = ChoosePixels(fixed, c.bits);
-    if (transparent.bytes < c.pixels.bytes) c.pixels = std::move(transparent);
-    for (std::size_t row = 0; row < fixed.size(); row += static_cast<std::size_t>(rect.width)) {
-      for (std::size_t x = 1; x < static_cast<std::size_t>(rect.width); ++x) {
-        PixelChoice& p = fixed[row + x];
-        if (choices[row + x].second >= 0 && choices[row + x].second == fixed[row + x - 1].first) {
-          p.first = fixed[row + x - 1].first;
-        }
-      }
-    }
-    ChosenPixels runs = ChoosePixels(fixed, c.bits);
-    if (runs.bytes < c.pixels.bytes) c.pixels = std::move(runs);
-    // And every unchanged pixel drawn in its own colour where the table has it, as such and
-    // as the model's first preference.
-    std::vector<PixelChoice> own = choices;
-    for (PixelChoice& p : own) {
-      if (p.second >= 0) std::swap(p.first, p.second);
-    }
-    ChosenPixels preferred = ChoosePixels(own, c.bits);
-    if (preferred.bytes < c.pixels.bytes) c.pixels = std::move(preferred);
-    for (PixelChoice& p : own) p.second = -1;
-    ChosenPixels drawn = ChoosePixels(own, c.bits);
-    if (drawn.bytes < c.pixels.bytes) c.pixels = std::move(drawn);
+    c.pixels = BestWay(choices, static_cast<std::size_t>(rect.width), c.bits);
     c.bytes = c.pixels.bytes + (c.local ? 3u << c.bits : 0u);
   }
   const Candidate& best =

@@ -69,11 +69,17 @@ class GifWriter {
   // it holds need no table of their own.
   void ShareColours(std::vector<std::uint32_t> colours);
 
+  // The shortest delay an image is given (2 by default: browsers show shorter ones as 10).
+  void SetShortestDelay(int hundredths) { shortest_delay_ = hundredths; }
+
   // Each call throws std::runtime_error when giflib or the file fails.
   void Begin();
   // `rgb` is width x height packed RGB24; `delay` in hundredths of a second. A frame with more
-  // colours than one table holds is stored as bands of rows, each with its own table, all but
-  // the last with no delay.
+  // colours than one table holds is stored as bands of rows, each with its own table. A viewer
+  // shows every image for its own delay, so no image has a delay below the shortest: each band
+  // but the last is shown for the shortest delay, and that time is taken back from the delays
+  // of the images that follow (never below the shortest), so the delays keep adding up to the
+  // time they are given.
   void AddFrame(const std::uint8_t* rgb, int delay);
   void End();
 
@@ -107,6 +113,8 @@ class GifWriter {
   std::vector<std::uint32_t> shared_;  // the shared table, most used colours first
   ColourTable shared_table_;
   std::array<ColorMapObject*, 9> code_size_maps_{};
+  int shortest_delay_ = 2;
+  int owed_ = 0;  // hundredths shown by bands and not yet taken back
   std::uint64_t frames_ = 0;
   std::uint64_t local_tables_ = 0;
   std::uint64_t images_ = 0;

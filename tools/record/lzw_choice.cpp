@@ -121,10 +121,16 @@ ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_p
     return chosen;
   }
   // The pixel that starts a string: the way whose string then grows the furthest.
+  // On a tie, the way that repeats the pixel before.
+  auto prefer_second = [&](int length_first, int length_second, std::size_t i) {
+    if (length_first != length_second) return length_second > length_first;
+    return i > 0 && chosen.indices[i - 1] == pixels[i].second;
+  };
   auto start = [&](std::size_t i) {
     const PixelChoice& p = pixels[i];
     if (p.second < 0) return static_cast<int>(p.first);
-    return MatchLength(table, p.second, pixels, i + 1) > MatchLength(table, p.first, pixels, i + 1)
+    return prefer_second(MatchLength(table, p.first, pixels, i + 1),
+                         MatchLength(table, p.second, pixels, i + 1), i)
                ? static_cast<int>(p.second)
                : static_cast<int>(p.first);
   };

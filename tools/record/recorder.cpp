@@ -29,6 +29,9 @@ class GifOutput : public FrameOutput {
   bool Open(std::string& error) {
     if (!file_.Create(options_.out, error)) return false;
     writer_ = std::make_unique<GifWriter>(file_.stream(), scaler_.width(), scaler_.height());
+    // At 70 a second delays of 1 are the rate itself (the user is warned); at 35 none is
+    // below 2.
+    writer_->SetShortestDelay(options_.fps == 70 ? 1 : 2);
     rgb_.resize(scaler_.frame_bytes());
     return true;
   }
