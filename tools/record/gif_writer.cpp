@@ -199,12 +199,14 @@ void ColourCensus::Add(const std::uint8_t* rgb) {
       colours.push_back(Pack(rgb + 3 * p));
     }
   }
+  const std::uint64_t changed = colours.size();
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   // The first frame is drawn whole, with a table of its own when its colours do not fit one:
   // then it has no say in the shared table.
   if (!previous_.empty() || colours.size() <= 255) {
     for (const std::uint32_t colour : colours) ++frames_using_[colour];
+    frames_.push_back({std::move(colours), changed});
   }
   previous_.assign(rgb, rgb + 3 * pixels);
 }
@@ -216,9 +218,64 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
   if (ranked.size() > 255) ranked.resize(255);
-  std::vector<std::uint32_t> colours;
-  for (const auto& [colour, frames] : ranked) colours.push_back(colour);
-  return colours;
+  std::vector<std::uint32_t> kept;
+  for (const auto& [colour, frames] : ranked) kept.push_back(colour);
+
+  // The order: a frame's codes are as wide as its highest index needs, so the places from
+  // 128 up are filled first, each with the kept colour that the least changed pixels' worth
+  // of frames not yet needing 8 bits use; then the places from 64 up for 7 bits, and so on.
+  const std::size_t count = kept.size();
+  std::vector<std::uint32_t> sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  auto id_of = [&](std::uint32_t colour) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), colour);
+    return it != sorted.end() && *it == colour ? static_cast<int>(it - sorted.begin()) : -1;
+  };
+  std::vector<std::vector<std::size_t>> frames_of(count);    // colour id -> frames using it
+  std::vector<std::vector<int>> colours_of(frames_.size());  // frame -> kept colour ids
+  for (std::size_t f = 0; f < frames_.size(); ++f) {
+    for (const std::uint32_t colour : frames_[f].colours) {
+      const int id = id_of(colour);
+      if (id < 0) continue;
+      frames_of[static_cast<std::size_t>(id)].push_back(f);
+      colours_of[f].push_back(id);
+    }
+  }
+  std::vector<std::uint32_t> order(count);
+  std::vector<bool> placed(count, false);
+  std::size_t remaining = count;
+  for (std::size_t level = 128; level >= 1 && remaining > 0; level /= 2) {
+    // Frames already as wide as this level need, and each colour's cost at it.
+    std::vector<bool> wide(frames_.size(), false);
+    std::vector<std::uint64_t> cost(count, 0);
+    for (std::size_t id = 0; id < count; ++id) {
+      for (const std::size_t f : frames_of[id]) cost[id] += frames_[f].weight;
+    }
+    while (remaining > level || (level == 1 && remaining > 0)) {
+      std::size_t best = count;
+      for (std::size_t id = 0; id < count; ++id) {
+        if (placed[id]) continue;
+        if (best == count || cost[id] < cost[best] ||
+            (cost[id] == cost[best] && frames_of[id].size() < frames_of[best].size())) {
+          best = id;
+        }
+      }
+      placed[best] = true;
+      order[--remaining] = sorted[best];
+      for (const std::size_t f : frames_of[best]) {
+        if (wide[f]) continue;
+        wide[f] = true;
+        for (const int other : colours_of[f])
+          cost[static_cast<std::size_t>(other)] -= frames_[f].weight;
+      }
+      if (level == 1) break;
+    }
+    if (level == 1) break;
+  }
+  for (std::size_t id = 0; id < count && remaining > 0; ++id) {
+    if (!placed[id]) order[--remaining] = sorted[id];
+  }
+  return order;
 }
 
 GifWriter::GifWriter(std::FILE* out, int width, int height)
@@ -399,7 +456,10 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     const int entries = static_cast<int>(local.table.entries.size());
     local.transparent = any_unchanged ? entries : NO_TRANSPARENT_COLOR;
     local.bits = BitsOf(TableSize(entries + (any_unchanged ? 1 : 0)));
-    candidates.push_back(std::move(local));
+    // With codes no shorter than the shared table's, a table of its own only adds bytes.
+    if (candidates.empty() || local.bits < candidates.front().bits) {
+      candidates.push_back(std::move(local));
+    }
   }
   std::vector<PixelChoice> choices(static_cast<std::size_t>(rect.width) * rect.height);
   for (Candidate& c : candidates) {

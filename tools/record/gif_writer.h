@@ -35,6 +35,11 @@ class ColourCensus {
   int width_;
   int height_;
   std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
+  struct FrameColours {
+    std::vector<std::uint32_t> colours;  // of its changed pixels, ascending
+    std::uint64_t weight;                // its changed pixels
+  };
+  std::vector<FrameColours> frames_;
   std::vector<std::uint8_t> previous_;
 };
 
