@@ -1,5 +1,6 @@
 // An animated GIF of the screen: GIF89a, looping for ever, each stored frame only the rectangle
-// that changed since the one before, with a local colour table of the colours it uses.
+// that changed since the one before, its unchanged pixels transparent or drawn as LZW packs
+// them best, with the shared colour table or one of its own, whichever is smaller.
 #pragma once
 
 #include <algorithm>
@@ -28,7 +29,7 @@ class ColourCensus {
   // `rgb` is the next stored frame (width x height RGB24).
   void Add(const std::uint8_t* rgb);
   // The colours that the most frames use, at most 255 (a table keeps one entry for the
-  // transparent index), ascending as 0xRRGGBB.
+  // transparent index), in the order for the table: few frames need the high indices.
   std::vector<std::uint32_t> Colours() const;
 
  private:
@@ -70,8 +71,8 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   ~GifWriter();
 
-  // Before Begin: colours for the global table (ascending, at most 255). Frames whose colours
-  // it holds need no table of their own.
+  // Before Begin: colours for the global table in its order (at most 255). Frames whose
+  // colours it holds need no table of their own.
   void ShareColours(std::vector<std::uint32_t> colours);
 
   // The shortest delay an image is given (2 by default: browsers show shorter ones as 10).
