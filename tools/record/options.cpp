@@ -62,8 +62,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::string aspect;
   constexpr auto kMany = std::numeric_limits<std::uint32_t>::max();
 
-  CLI::App app{"Records the ZORVEX BBS intro, frame for frame, as a GIF, PNG frames or raw video.",
-               "zorvex-record"};
+  CLI::App app{
+      "Records the ZORVEX BBS intro, frame for frame, as a GIF, an MP4 or WebM video, PNG "
+      "frames or raw video.",
+      "zorvex-record"};
   app.set_version_flag("--version", std::string("zorvex-record ") + ZORVEX_VERSION,
                        "print the version and exit");
   app.add_option("--out", o.out,
