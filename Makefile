@@ -1,10 +1,13 @@
 # A thin wrapper over CMake: `make run` builds and starts the intro, `make test` builds and
-# passes every test (a normal build, the PCX fuzzer, then an ASan+UBSan build).
+# passes every test (a normal build, the Debian package, the PCX fuzzer, then an ASan+UBSan
+# build); `make install` (PREFIX, DESTDIR) and `make deb` install and package it.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 JOBS ?= 2
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build run test bench format clean
+.PHONY: all deps build run test test-package install deb bench format clean
 
 all: build
 
@@ -20,10 +23,23 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	$(MAKE) --no-print-directory test-package
 	scripts/fuzz-pcx
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVEX_SANITIZE=ON -DZORVEX_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+deb: build
+	@rm -f $(BUILD)/deb/*.deb
+	@cd $(BUILD) && cpack -G DEB
+	@ls $(BUILD)/deb/*.deb
+
+# Installs the package with dpkg, checks it as a user meets it, and removes it again.
+test-package: deb
+	scripts/test-package $$(ls $(BUILD)/deb/*.deb)
 
 bench: build
 	$(BUILD)/bench/zorvex_bench

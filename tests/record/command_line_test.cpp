@@ -27,7 +27,13 @@ TEST(CommandLine, RefusesWithOneLineAndExitTwoLeavingNothing) {
       {{"--out", "DIR/b.gif", "--cycles", "-1"}, "--cycles"},
       {{"--out", "DIR/b.gif", "--cycles", "1", "--frames", "10"}, "excludes"},
       {{"--out", "DIR/b.gif", "--escape-at", "0"}, "--escape-at"},
-      {{"--out", "DIR/a.mp4"}, "cannot tell the format"},
+      {{"--out", "DIR/a.avi"}, "cannot tell the format"},
+      {{"--out", "DIR/a%d.mp4"}, "cannot tell the format"},
+      {{"--out", "DIR/a.mp4", "--fps", "50"}, "--fps"},
+      {{"--out", "DIR/b.gif", "--fps", "60"}, "--fps 60"},
+      {{"--out", "-", "--fps", "35"}, "--fps"},
+      {{"--out", "DIR/missing/a.mp4"}, "cannot write"},
+      {{"--out", "DIR/missing/a.webm"}, "cannot write"},
       {{"--out", "DIR/a.png"}, "cannot tell the format"},
       {{"--out", "DIR/a%s.png"}, "cannot tell the format"},
       {{"--out", "DIR/a%d.gif"}, "cannot tell the format"},
@@ -58,11 +64,16 @@ TEST(CommandLine, RefusesWithOneLineAndExitTwoLeavingNothing) {
   }
 }
 
-TEST(CommandLine, HelpGoesToStandardOutput) {
-  const auto run = record_test::RunTool({"--help"});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_NE(run.out.find("--escape-at"), std::string::npos);
-  EXPECT_EQ(run.err, "");
+TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
+  const auto help = record_test::RunTool({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_NE(help.out.find("--escape-at"), std::string::npos);
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+  const auto version = record_test::RunTool({"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, std::string("zorvex-record ") + ZORVEX_VERSION + "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 // A signal in the middle of a run: the temporary file goes, nothing appears under the name.

@@ -13,12 +13,11 @@ namespace {
 using record::Aspect;
 using record_test::Picture;
 
-// A frame may be stored as several images, all but the last with no delay: a frame is what
-// the canvas shows when an image with a delay has been drawn.
+// Every image is shown by a viewer for its delay. A frame with more colours than a table holds
+// is stored as several images (bands), so the canvas after each image is kept.
 struct DecodedGif {
-  std::vector<Picture> frames;  // composed as a viewer shows them
-  std::vector<int> delays;
-  std::vector<std::size_t> last_images;  // the image that completes each frame
+  std::vector<Picture> canvases;  // after each image, composed as a viewer shows them
+  std::vector<int> delays;        // of each image
   bool loops_forever = false;
 };
 
@@ -72,11 +71,8 @@ DecodedGif ReadWithGiflib(const std::string& path) {
         at[2] = c.Blue;
       }
     }
-    if (control.DelayTime != 0 || i + 1 == gif->ImageCount) {
-      decoded.frames.push_back(canvas);
-      decoded.delays.push_back(control.DelayTime);
-      decoded.last_images.push_back(static_cast<std::size_t>(i));
-    }
+    decoded.canvases.push_back(canvas);
+    decoded.delays.push_back(control.DelayTime);
   }
   DGifCloseFile(gif, &error);
   return decoded;
@@ -129,21 +125,43 @@ TEST_P(GifOutput, EveryStoredFrameIsTheFrameTheIntroShowed) {
   const DecodedGif gif = ReadWithGiflib(path);
   EXPECT_EQ(record_test::ReadFile(path).substr(0, 6), "GIF89a");
   EXPECT_TRUE(gif.loops_forever);
-  ASSERT_EQ(gif.frames.size(), stored);
-  const auto magick =
-      ReadWithImageMagick(path, gif.frames[0].width, gif.frames[0].height, folder.path().string());
-  ASSERT_EQ(magick.size(), gif.last_images.back() + 1);
-  for (std::uint64_t i = 0; i < stored; ++i) {
-    const Picture expected = record_test::Expected(shown[i * c.step], c.scale, c.aspect);
-    ASSERT_TRUE(record_test::SamePicture(expected, gif.frames[i]))
-        << "giflib, stored frame " << i << " (VGA frame " << i * c.step + 1 << ")";
-    ASSERT_TRUE(record_test::SamePicture(expected, magick[gif.last_images[i]]))
-        << "ImageMagick, stored frame " << i << " (VGA frame " << i * c.step + 1 << ")";
+  ASSERT_FALSE(gif.canvases.empty());
+  const auto magick = ReadWithImageMagick(path, gif.canvases[0].width, gif.canvases[0].height,
+                                          folder.path().string());
+  ASSERT_EQ(magick.size(), gif.canvases.size());
+
+  // Each stored frame is completed by one image, maybe after a band or two of its own; the
+  // delays up to that image reach the time the frame ends at on the VGA's clock, and run
+  // behind it only by the bands' time not yet taken back.
+  std::uint64_t frame = 0;
+  int bands = 0;
+  int owed_at_most = 0;
+  std::uint64_t time = 0;
+  for (std::size_t i = 0; i < gif.canvases.size(); ++i) {
+    SCOPED_TRACE("image " + std::to_string(i));
+    EXPECT_GE(gif.delays[i], c.step == 2 ? 2 : 1);
+    EXPECT_LE(gif.delays[i], c.step == 2 ? 3 : 2);
+    time += static_cast<std::uint64_t>(gif.delays[i]);
+    ASSERT_LT(frame, stored) << "more images than frames";
+    const Picture expected = record_test::Expected(shown[frame * c.step], c.scale, c.aspect);
+    const bool complete = record_test::SamePicture(expected, gif.canvases[i]);
+    if (!complete) {
+      ASSERT_LT(++bands, 4) << "stored frame " << frame << " (VGA frame " << frame * c.step + 1
+                            << ") never completed: "
+                            << record_test::SamePicture(expected, gif.canvases[i]).message();
+      owed_at_most += gif.delays[i];
+      continue;
+    }
+    ASSERT_TRUE(record_test::SamePicture(expected, magick[i]))
+        << "ImageMagick, stored frame " << frame << " (VGA frame " << frame * c.step + 1 << ")";
+    const std::uint64_t due = record::HundredthsAtFrame((frame + 1) * c.step);
+    EXPECT_GE(time, due) << "stored frame " << frame;
+    EXPECT_LE(time, due + static_cast<std::uint64_t>(owed_at_most)) << "stored frame " << frame;
+    bands = 0;
+    ++frame;
   }
-  for (std::size_t i = 0; i < gif.delays.size(); ++i) {
-    EXPECT_GE(gif.delays[i], c.step == 2 ? 2 : 1) << "delay " << i;
-    EXPECT_LE(gif.delays[i], c.step == 2 ? 3 : 2) << "delay " << i;
-  }
+  EXPECT_EQ(frame, stored);
+  EXPECT_EQ(time, record::HundredthsAtFrame(stored * c.step)) << "the bands' time is taken back";
   if (c.step == 1) {
     EXPECT_NE(run.err.find("warning"), std::string::npos) << run.err;
   } else {
@@ -168,7 +186,7 @@ TEST(GifClock, DelaysKeepVgaTimeOverAnyHundredFrames) {
   const auto run = record_test::RunTool({"--out", path, "--frames", "641", "--aspect", "square"});
   ASSERT_EQ(run.exit_code, 0) << run.err;
   const DecodedGif gif = ReadWithGiflib(path);
-  ASSERT_EQ(gif.delays.size(), 321u);
+  ASSERT_EQ(gif.delays.size(), 321u);  // square: every frame fits one table
   for (std::size_t i = 0; i < gif.delays.size(); ++i) EXPECT_GE(gif.delays[i], 2) << "delay " << i;
   const double vga_hundredths = 200 * 100.0 * 800 * 449 / 25175000.0;
   for (std::size_t start = 0; start + 100 <= gif.delays.size(); ++start) {

@@ -43,13 +43,15 @@ std::string ReadFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_file) {
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_file,
+                const std::string& path) {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("zorvex-record-test-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
   const std::string out = stdout_file.empty() ? (scratch / "stdout").string() : stdout_file;
   const std::string err = (scratch / "stderr").string();
-  std::string command = Quote(ZORVEX_RECORD);
+  std::string command = path.empty() ? std::string() : "env PATH=" + Quote(path) + " ";
+  command += Quote(ZORVEX_RECORD);
   for (const std::string& arg : args) command.append(" ").append(Quote(arg));
   command.append(" >").append(Quote(out)).append(" 2>").append(Quote(err)).append(" </dev/null");
   ToolRun run;

@@ -20,8 +20,10 @@ struct ToolRun {
   std::string err;  // standard error
 };
 // Runs zorvex-record with `args` (each quoted for the shell) in the shell, standard output
-// to `stdout_file` when given (kept in `out` when it is empty), standard error kept.
-ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_file = "");
+// to `stdout_file` when given (kept in `out` when it is empty), standard error kept. `path`,
+// when given, is the PATH it runs with.
+ToolRun RunTool(const std::vector<std::string>& args, const std::string& stdout_file = "",
+                const std::string& path = "");
 // Runs a shell command and gives its exit status.
 int Shell(const std::string& command);
 std::string Quote(const std::string& text);

@@ -4,11 +4,15 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
 #include <string>
 #include <utility>
+
+#include "tools/record/lzw_choice.h"
 
 namespace record {
 namespace {
@@ -34,6 +38,12 @@ int TableSize(int entries) {
   return size;
 }
 
+int BitsOf(int table_size) {
+  int bits = 1;
+  while ((1 << bits) < table_size) ++bits;
+  return bits;
+}
+
 int Distance(std::uint32_t a, std::uint32_t b) {
   int sum = 0;
   for (int shift = 0; shift <= 16; shift += 8) {
@@ -42,19 +52,6 @@ int Distance(std::uint32_t a, std::uint32_t b) {
   }
   return sum;
 }
-
-// The colours of a stored frame and the table index of each. Sorted by colour, so that the
-// same picture always gives the same bytes.
-struct ColourTable {
-  std::vector<std::uint32_t> entries;                   // the table, in index order
-  std::vector<std::pair<std::uint32_t, int>> index_of;  // every colour met -> its index
-  bool approximated = false;
-
-  int Find(std::uint32_t colour) const {
-    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
-    return it->second;
-  }
-};
 
 // Keeps every colour when they fit; otherwise the most used ones, each other colour drawn with
 // the nearest kept one.
@@ -93,18 +90,20 @@ ColourTable MakeTable(std::vector<std::uint32_t> colours, std::size_t capacity) 
   return table;
 }
 
-ColourTable SharedTable(const std::vector<std::uint32_t>& shared) {
+// A table in the order given (the shared one: the most used colours first).
+ColourTable TableInOrder(const std::vector<std::uint32_t>& colours) {
   ColourTable table;
-  table.entries = shared;
-  for (std::size_t i = 0; i < shared.size(); ++i) {
-    table.index_of.push_back({shared[i], static_cast<int>(i)});
+  table.entries = colours;
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    table.index_of.push_back({colours[i], static_cast<int>(i)});
   }
+  std::sort(table.index_of.begin(), table.index_of.end());
   return table;
 }
 
-bool Holds(const std::vector<std::uint32_t>& sorted, const std::vector<std::uint32_t>& colours) {
+bool Holds(const ColourTable& table, const std::vector<std::uint32_t>& colours) {
   for (const std::uint32_t colour : colours) {
-    if (!std::binary_search(sorted.begin(), sorted.end(), colour)) return false;
+    if (table.FindExact(colour) < 0) return false;
   }
   return true;
 }
@@ -127,6 +126,63 @@ ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
   throw std::runtime_error(std::string("GIF ") + what + ": " + (text ? text : "giflib error"));
 }
 
+// The ways tried with the pixels that did not change, each a rewrite of the choices.
+enum class Way : std::uint8_t {
+  kModel,          // as the LZW model chooses, transparent first on a tie
+  kModelOwnFirst,  // as the LZW model chooses, the pixel's own colour first on a tie
+  kTransparent,    // every one transparent
+  kOwn,            // every one in its own colour where the table has it
+  kRuns,           // the index of the pixel before when that is its own colour, else transparent
+};
+constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kOwn,
+                         Way::kRuns};
+
+std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::size_t width,
+                                 Way way) {
+  std::vector<PixelChoice> out = choices;
+  switch (way) {
+    case Way::kModel:
+      break;
+    case Way::kModelOwnFirst:
+      for (PixelChoice& p : out) {
+        if (p.second >= 0) std::swap(p.first, p.second);
+      }
+      break;
+    case Way::kTransparent:
+      for (PixelChoice& p : out) p.second = -1;
+      break;
+    case Way::kOwn:
+      for (PixelChoice& p : out) {
+        if (p.second >= 0) p.first = p.second;
+        p.second = -1;
+      }
+      break;
+    case Way::kRuns:
+      for (std::size_t i = 0; i < out.size(); ++i) {
+        if (i % width != 0 && choices[i].second >= 0 && choices[i].second == out[i - 1].first) {
+          out[i].first = out[i - 1].first;
+        }
+        out[i].second = -1;
+      }
+      break;
+  }
+  return out;
+}
+
+// The smallest of the ways.
+ChosenPixels BestWay(const std::vector<PixelChoice>& choices, std::size_t width, int bits) {
+  ChosenPixels best;
+  bool any = false;
+  for (const Way way : kWays) {
+    ChosenPixels pixels = ChoosePixels(Arrange(choices, width, way), bits);
+    if (!any || pixels.bytes < best.bytes) {
+      best = std::move(pixels);
+      any = true;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 std::uint64_t HundredthsAtFrame(std::uint64_t vga_frame) {
@@ -143,9 +199,15 @@ void ColourCensus::Add(const std::uint8_t* rgb) {
       colours.push_back(Pack(rgb + 3 * p));
     }
   }
+  const std::uint64_t changed = colours.size();
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
-  for (const std::uint32_t colour : colours) ++frames_using_[colour];
+  // The first frame is drawn whole, with a table of its own when its colours do not fit one:
+  // then it has no say in the shared table.
+  if (!previous_.empty() || colours.size() <= 255) {
+    for (const std::uint32_t colour : colours) ++frames_using_[colour];
+    frames_.push_back({std::move(colours), changed});
+  }
   previous_.assign(rgb, rgb + 3 * pixels);
 }
 
@@ -156,10 +218,64 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
   if (ranked.size() > 255) ranked.resize(255);
-  std::vector<std::uint32_t> colours;
-  for (const auto& [colour, frames] : ranked) colours.push_back(colour);
-  std::sort(colours.begin(), colours.end());
-  return colours;
+  std::vector<std::uint32_t> kept;
+  for (const auto& [colour, frames] : ranked) kept.push_back(colour);
+
+  // The order: a frame's codes are as wide as its highest index needs, so the places from
+  // 128 up are filled first, each with the kept colour that the least changed pixels' worth
+  // of frames not yet needing 8 bits use; then the places from 64 up for 7 bits, and so on.
+  const std::size_t count = kept.size();
+  std::vector<std::uint32_t> sorted = kept;
+  std::sort(sorted.begin(), sorted.end());
+  auto id_of = [&](std::uint32_t colour) {
+    auto it = std::lower_bound(sorted.begin(), sorted.end(), colour);
+    return it != sorted.end() && *it == colour ? static_cast<int>(it - sorted.begin()) : -1;
+  };
+  std::vector<std::vector<std::size_t>> frames_of(count);    // colour id -> frames using it
+  std::vector<std::vector<int>> colours_of(frames_.size());  // frame -> kept colour ids
+  for (std::size_t f = 0; f < frames_.size(); ++f) {
+    for (const std::uint32_t colour : frames_[f].colours) {
+      const int id = id_of(colour);
+      if (id < 0) continue;
+      frames_of[static_cast<std::size_t>(id)].push_back(f);
+      colours_of[f].push_back(id);
+    }
+  }
+  std::vector<std::uint32_t> order(count);
+  std::vector<bool> placed(count, false);
+  std::size_t remaining = count;
+  for (std::size_t level = 128; level >= 1 && remaining > 0; level /= 2) {
+    // Frames already as wide as this level need, and each colour's cost at it.
+    std::vector<bool> wide(frames_.size(), false);
+    std::vector<std::uint64_t> cost(count, 0);
+    for (std::size_t id = 0; id < count; ++id) {
+      for (const std::size_t f : frames_of[id]) cost[id] += frames_[f].weight;
+    }
+    while (remaining > level || (level == 1 && remaining > 0)) {
+      std::size_t best = count;
+      for (std::size_t id = 0; id < count; ++id) {
+        if (placed[id]) continue;
+        if (best == count || cost[id] < cost[best] ||
+            (cost[id] == cost[best] && frames_of[id].size() < frames_of[best].size())) {
+          best = id;
+        }
+      }
+      placed[best] = true;
+      order[--remaining] = sorted[best];
+      for (const std::size_t f : frames_of[best]) {
+        if (wide[f]) continue;
+        wide[f] = true;
+        for (const int other : colours_of[f])
+          cost[static_cast<std::size_t>(other)] -= frames_[f].weight;
+      }
+      if (level == 1) break;
+    }
+    if (level == 1) break;
+  }
+  for (std::size_t id = 0; id < count && remaining > 0; ++id) {
+    if (!placed[id]) order[--remaining] = sorted[id];
+  }
+  return order;
 }
 
 GifWriter::GifWriter(std::FILE* out, int width, int height)
@@ -170,12 +286,23 @@ GifWriter::~GifWriter() {
     int error = 0;
     EGifCloseFile(gif_, &error);
   }
+  for (ColorMapObject* map : code_size_maps_) {
+    if (map != nullptr) GifFreeMapObject(map);
+  }
+}
+
+ColorMapObject* GifWriter::CodeSizeMap(int bits) {
+  ColorMapObject*& map = code_size_maps_[static_cast<std::size_t>(bits)];
+  if (map == nullptr) map = GifMakeMapObject(1 << bits, nullptr);
+  if (map == nullptr) throw std::runtime_error("GIF colour table: out of memory");
+  return map;
 }
 
 void GifWriter::ShareColours(std::vector<std::uint32_t> colours) {
   // One entry stays free for the transparent index.
   if (colours.size() > 255) colours.resize(255);
   shared_ = std::move(colours);
+  shared_table_ = TableInOrder(shared_);
 }
 
 void GifWriter::Begin() {
@@ -257,14 +384,19 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
     std::vector<std::uint32_t> joined;
     std::set_union(band.begin(), band.end(), row.begin(), row.end(), std::back_inserter(joined));
     if (joined.size() > capacity && y > top) {
-      WriteImage(rgb, {rect.left, top, rect.width, y - top}, std::move(band), 0);
+      // A viewer shows every image for its delay: a band is shown for the shortest one, and
+      // that time is owed by the images that follow.
+      WriteImage(rgb, {rect.left, top, rect.width, y - top}, std::move(band), shortest_delay_);
+      owed_ += shortest_delay_;
       top = y;
       joined = std::move(row);
     }
     band = std::move(joined);
   }
+  const int paid = std::min(owed_, std::max(0, delay - shortest_delay_));
+  owed_ -= paid;
   WriteImage(rgb, {rect.left, top, rect.width, rect.top + rect.height - top}, std::move(band),
-             delay);
+             delay - paid);
   previous_.assign(rgb, rgb + static_cast<std::size_t>(width_) * height_ * 3);
   ++frames_;
   if (std::ferror(out_)) throw std::runtime_error("GIF: the file could not be written");
@@ -273,28 +405,108 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
 void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
                            std::vector<std::uint32_t> colours, int delay) {
   // After the first frame, pixels that did not change may be left transparent: the frame
-  // before shows through, so only the changed ones need colours of their own.
-  const bool first = previous_.empty();
-  const bool shared = !shared_.empty() && Holds(shared_, colours);
-  const ColourTable table =
-      shared ? SharedTable(shared_) : MakeTable(std::move(colours), first ? 256 : 255);
-  if (table.approximated) ++approximated_;
-  const int transparent = first ? NO_TRANSPARENT_COLOR : static_cast<int>(table.entries.size());
-  ColorMapObject* map = shared ? nullptr : MakeMap(table.entries, first ? 0 : 1);
-  if (!shared) ++local_tables_;
+  // before shows through. Such a pixel may as well be drawn in its colour when the table has
+  // it; which of the two packs better is left to the LZW model.
+  bool any_unchanged = false;
+  for (int y = rect.top; y < rect.top + rect.height && !any_unchanged; ++y) {
+    for (int x = rect.left; x < rect.left + rect.width; ++x) {
+      if (!Changed(rgb, static_cast<std::size_t>(y) * width_ + x)) {
+        any_unchanged = true;
+        break;
+      }
+    }
+  }
+  // The shared table when it holds the colours, and a table of the image's own colours: the
+  // smaller table makes shorter codes, which may pay for its bytes.
+  struct Candidate {
+    ColourTable table;
+    bool local = false;
+    int transparent = NO_TRANSPARENT_COLOR;
+    int bits = 8;
+    ChosenPixels pixels;
+    std::uint64_t bytes = 0;
+  };
+  std::vector<Candidate> candidates;
+  if (!shared_.empty() && Holds(shared_table_, colours)) {
+    // The most used colours come first in the shared table: an image of those needs only the
+    // low indices, and its codes can start as short as they need (the image's code size is
+    // its own). The transparent index is the lowest one it does not draw with.
+    Candidate shared;
+    shared.table = shared_table_;
+    std::vector<bool> drawn(256, false);
+    int highest = 0;
+    for (const std::uint32_t colour : colours) {
+      const int index = shared_table_.FindExact(colour);
+      drawn[static_cast<std::size_t>(index)] = true;
+      highest = std::max(highest, index);
+    }
+    if (any_unchanged) {
+      int transparent = 0;
+      while (drawn[static_cast<std::size_t>(transparent)]) ++transparent;
+      shared.transparent = transparent;
+      highest = std::max(highest, transparent);
+    }
+    shared.bits = std::max(2, BitsOf(highest + 1));
+    candidates.push_back(std::move(shared));
+  }
+  {
+    Candidate local;
+    local.table = MakeTable(std::move(colours), any_unchanged ? 255 : 256);
+    local.local = true;
+    const int entries = static_cast<int>(local.table.entries.size());
+    local.transparent = any_unchanged ? entries : NO_TRANSPARENT_COLOR;
+    local.bits = BitsOf(TableSize(entries + (any_unchanged ? 1 : 0)));
+    // With codes no shorter than the shared table's, a table of its own only adds bytes.
+    if (candidates.empty() || local.bits < candidates.front().bits) {
+      candidates.push_back(std::move(local));
+    }
+  }
+  std::vector<PixelChoice> choices(static_cast<std::size_t>(rect.width) * rect.height);
+  for (Candidate& c : candidates) {
+    std::size_t i = 0;
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+      for (int x = rect.left; x < rect.left + rect.width; ++x) {
+        const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
+        const std::uint32_t colour = Pack(rgb + 3 * pixel);
+        if (Changed(rgb, pixel)) {
+          choices[i++] = {static_cast<std::int16_t>(c.table.Find(colour)), -1};
+        } else {
+          int own = c.table.FindExact(colour);
+          if (own >= (1 << c.bits) || own == c.transparent) own = -1;
+          choices[i++] = {static_cast<std::int16_t>(c.transparent), static_cast<std::int16_t>(own)};
+        }
+      }
+    }
+    c.pixels = BestWay(choices, static_cast<std::size_t>(rect.width), c.bits);
+    c.bytes = c.pixels.bytes + (c.local ? 3u << c.bits : 0u);
+  }
+  const Candidate& best =
+      *std::min_element(candidates.begin(), candidates.end(),
+                        [](const Candidate& a, const Candidate& b) { return a.bytes < b.bytes; });
+  if (best.table.approximated) ++approximated_;
+  ColorMapObject* map =
+      best.local ? MakeMap(best.table.entries, best.transparent == NO_TRANSPARENT_COLOR ? 0 : 1)
+                 : nullptr;
+  if (best.local) ++local_tables_;
   ++images_;
 
   GraphicsControlBlock control{};
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = delay;
-  control.TransparentColor = transparent;
+  control.TransparentColor = best.transparent;
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
+  // giflib takes an image's code size from its colour table, the shared one when it has none
+  // of its own; for the shared table the code size is the image's own, so giflib is shown a
+  // stand-in table of that size while it starts the image (it writes no shared table here).
+  ColorMapObject* screen_map = gif_->SColorMap;
+  if (!best.local) gif_->SColorMap = CodeSizeMap(best.bits);
   const bool described =
       EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
           GIF_ERROR &&
       EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map) != GIF_ERROR;
+  gif_->SColorMap = screen_map;
   if (map != nullptr) GifFreeMapObject(map);
   // giflib keeps its own copy of a local table only to set up the compressor, and drops it
   // without freeing when the next image has none: free it here, once it has done its work.
@@ -305,24 +517,9 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
   if (!described) Fail("frame", gif_->Error);
 
   std::vector<GifPixelType> line(static_cast<std::size_t>(rect.width));
-  for (int y = rect.top; y < rect.top + rect.height; ++y) {
-    // An unchanged pixel carries on the run it stands in (transparent, or the same colour as
-    // the pixel before it when that colour is its own), which packs better than breaking it.
-    int run = transparent;
-    for (int x = 0; x < rect.width; ++x) {
-      const std::size_t pixel = static_cast<std::size_t>(y) * width_ + rect.left + x;
-      const std::uint32_t colour = Pack(rgb + 3 * pixel);
-      int index;
-      if (Changed(rgb, pixel)) {
-        index = table.Find(colour);
-      } else if (run != transparent && table.entries[static_cast<std::size_t>(run)] == colour) {
-        index = run;
-      } else {
-        index = transparent;
-      }
-      line[static_cast<std::size_t>(x)] = static_cast<GifPixelType>(index);
-      run = index;
-    }
+  for (int y = 0; y < rect.height; ++y) {
+    const std::uint8_t* row = best.pixels.indices.data() + static_cast<std::size_t>(y) * rect.width;
+    std::copy(row, row + rect.width, line.begin());
     if (EGifPutLine(gif_, line.data(), rect.width) == GIF_ERROR) Fail("pixels", gif_->Error);
   }
 }

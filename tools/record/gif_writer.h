@@ -1,13 +1,18 @@
 // An animated GIF of the screen: GIF89a, looping for ever, each stored frame only the rectangle
-// that changed since the one before, with a local colour table of the colours it uses.
+// that changed since the one before, its unchanged pixels transparent or drawn as LZW packs
+// them best, with the shared colour table or one of its own, whichever is smaller.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct GifFileType;
+struct ColorMapObject;
 
 namespace record {
 
@@ -24,14 +29,38 @@ class ColourCensus {
   // `rgb` is the next stored frame (width x height RGB24).
   void Add(const std::uint8_t* rgb);
   // The colours that the most frames use, at most 255 (a table keeps one entry for the
-  // transparent index), ascending as 0xRRGGBB.
+  // transparent index), in the order for the table: few frames need the high indices.
   std::vector<std::uint32_t> Colours() const;
 
  private:
   int width_;
   int height_;
   std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
+  struct FrameColours {
+    std::vector<std::uint32_t> colours;  // of its changed pixels, ascending
+    std::uint64_t weight;                // its changed pixels
+  };
+  std::vector<FrameColours> frames_;
   std::vector<std::uint8_t> previous_;
+};
+
+// The colours of a stored frame and the table index of each. Sorted by colour, so that the
+// same picture always gives the same bytes.
+struct ColourTable {
+  std::vector<std::uint32_t> entries;                   // the table, in index order
+  std::vector<std::pair<std::uint32_t, int>> index_of;  // every colour met -> its index
+  bool approximated = false;
+
+  int Find(std::uint32_t colour) const {
+    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
+    return it->second;
+  }
+  // The index of exactly this colour, or -1.
+  int FindExact(std::uint32_t colour) const {
+    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
+    if (it == index_of.end() || it->first != colour) return -1;
+    return entries[static_cast<std::size_t>(it->second)] == colour ? it->second : -1;
+  }
 };
 
 class GifWriter {
@@ -42,15 +71,21 @@ class GifWriter {
   GifWriter& operator=(const GifWriter&) = delete;
   ~GifWriter();
 
-  // Before Begin: colours for the global table (ascending, at most 255). Frames whose colours
-  // it holds need no table of their own.
+  // Before Begin: colours for the global table in its order (at most 255). Frames whose
+  // colours it holds need no table of their own.
   void ShareColours(std::vector<std::uint32_t> colours);
+
+  // The shortest delay an image is given (2 by default: browsers show shorter ones as 10).
+  void SetShortestDelay(int hundredths) { shortest_delay_ = hundredths; }
 
   // Each call throws std::runtime_error when giflib or the file fails.
   void Begin();
   // `rgb` is width x height packed RGB24; `delay` in hundredths of a second. A frame with more
-  // colours than one table holds is stored as bands of rows, each with its own table, all but
-  // the last with no delay.
+  // colours than one table holds is stored as bands of rows, each with its own table. A viewer
+  // shows every image for its own delay, so no image has a delay below the shortest: each band
+  // but the last is shown for the shortest delay, and that time is taken back from the delays
+  // of the images that follow (never below the shortest), so the delays keep adding up to the
+  // time they are given.
   void AddFrame(const std::uint8_t* rgb, int delay);
   void End();
 
@@ -78,7 +113,14 @@ class GifWriter {
   int height_;
   GifFileType* gif_ = nullptr;
   std::vector<std::uint8_t> previous_;
-  std::vector<std::uint32_t> shared_;
+  // A table of 2^bits entries that only tells giflib an image's code size.
+  ColorMapObject* CodeSizeMap(int bits);
+
+  std::vector<std::uint32_t> shared_;  // the shared table, most used colours first
+  ColourTable shared_table_;
+  std::array<ColorMapObject*, 9> code_size_maps_{};
+  int shortest_delay_ = 2;
+  int owed_ = 0;  // hundredths shown by bands and not yet taken back
   std::uint64_t frames_ = 0;
   std::uint64_t local_tables_ = 0;
   std::uint64_t images_ = 0;

@@ -1,5 +1,5 @@
 // zorvex-record: the intro recorded frame for frame, headless and faster than real time, as an
-// animated GIF, one PNG a frame, or raw RGB24 frames for a video encoder.
+// animated GIF, an MP4 or WebM video made by ffmpeg, one PNG a frame, or raw RGB24 frames.
 #include <unistd.h>
 
 #include <csignal>

@@ -24,7 +24,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 bool FormatOf(const std::string& out, Format& format, std::string& error) {
   const char* const kTold =
-      "\": name a NAME.gif, a NAME%05d.png (a file a frame) or - (raw RGB24 on standard output)";
+      "\": name a NAME.gif, a NAME.mp4, a NAME.webm, a NAME%05d.png (a file a frame) or - (raw "
+      "RGB24 on standard output)";
   if (out == "-") {
     format = Format::kRaw;
     return true;
@@ -36,6 +37,14 @@ bool FormatOf(const std::string& out, Format& format, std::string& error) {
   }
   if (EndsWith(out, ".gif") && !has_percent) {
     format = Format::kGif;
+    return true;
+  }
+  if (EndsWith(out, ".mp4") && !has_percent) {
+    format = Format::kMp4;
+    return true;
+  }
+  if (EndsWith(out, ".webm") && !has_percent) {
+    format = Format::kWebm;
     return true;
   }
   if (EndsWith(out, ".png") && !has_percent) {
@@ -53,11 +62,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   std::string aspect;
   constexpr auto kMany = std::numeric_limits<std::uint32_t>::max();
 
-  CLI::App app{"Records the ZORVEX BBS intro, frame for frame, as a GIF, PNG frames or raw video.",
-               "zorvex-record"};
+  CLI::App app{
+      "Records the ZORVEX BBS intro, frame for frame, as a GIF, an MP4 or WebM video, PNG "
+      "frames or raw video.",
+      "zorvex-record"};
+  app.set_version_flag("--version", std::string("zorvex-record ") + ZORVEX_VERSION,
+                       "print the version and exit");
   app.add_option("--out", o.out,
-                 "NAME.gif: an animated GIF; NAME%05d.png: a PNG a frame; -: raw RGB24 frames on "
-                 "standard output")
+                 "NAME.gif: an animated GIF; NAME.mp4, NAME.webm: a video made by ffmpeg; "
+                 "NAME%05d.png: a PNG a frame; -: raw RGB24 frames on standard output")
       ->required();
   auto* cycles = app.add_option("--cycles", o.cycles, "whole cycles of the seven pages (default 1)")
                      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{kMany}));
@@ -72,17 +85,22 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   auto* aspect_option =
       app.add_option("--aspect", aspect,
                      "4:3 stretches 200 rows to 240 as the monitor did; square keeps them "
-                     "(default 4:3 for a GIF, square otherwise)")
+                     "(default 4:3 for a GIF or a video, square otherwise)")
           ->check(CLI::IsMember({"4:3", "square"}));
   auto* fps = app.add_option("--fps", o.fps,
-                             "GIF frames a second: 35 keeps every second frame (default), 70 "
-                             "every frame (browsers play that slower)")
-                  ->check(CLI::IsMember({35, 70}));
+                             "frames a second. GIF: 35 keeps every second frame (default), 70 "
+                             "every frame (browsers play that slower). Video: 70 every frame at "
+                             "70.086 (default), 35 every second one, 60 the frame on the screen "
+                             "at each sixtieth of a second")
+                  ->check(CLI::IsMember({35, 60, 70}));
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     result.message = app.help();
+    return result;
+  } catch (const CLI::CallForVersion& e) {
+    result.message = std::string(e.what()) + "\n";
     return result;
   } catch (const CLI::ParseError& e) {
     result.exit_code = 2;
@@ -95,15 +113,23 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.message = error;
     return result;
   }
-  if (fps->count() > 0 && o.format != Format::kGif) {
+  const bool video = IsVideo(o.format);
+  if (fps->count() > 0 && o.format != Format::kGif && !video) {
     result.exit_code = 2;
-    result.message = "--fps is for a GIF only: PNG frames and raw video keep every frame";
+    result.message =
+        "--fps is for a GIF or a video only: PNG frames and raw video keep every frame";
     return result;
   }
+  if (fps->count() > 0 && o.format == Format::kGif && o.fps == 60) {
+    result.exit_code = 2;
+    result.message = "--fps 60 is for a video only: a GIF counts in hundredths (use 35 or 70)";
+    return result;
+  }
+  if (fps->count() == 0) o.fps = video ? 70 : 35;
   if (aspect_option->count() > 0) {
     o.aspect = aspect == "square" ? Aspect::kSquare : Aspect::k4x3;
   } else {
-    o.aspect = o.format == Format::kGif ? Aspect::k4x3 : Aspect::kSquare;
+    o.aspect = o.format == Format::kGif || video ? Aspect::k4x3 : Aspect::kSquare;
   }
   if (o.cycles == 0 && o.frames == 0 && o.escape_at == 0) o.cycles = 1;
   result.run = true;

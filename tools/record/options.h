@@ -12,7 +12,13 @@ enum class Format : std::uint8_t {
   kGif,        // NAME.gif
   kPngFrames,  // NAME%05d.png: one file a frame
   kRaw,        // "-": RGB24 frames on standard output
+  kMp4,        // NAME.mp4: H.264 made by ffmpeg
+  kWebm,       // NAME.webm: VP9 made by ffmpeg
 };
+
+inline bool IsVideo(Format format) {
+  return format == Format::kMp4 || format == Format::kWebm;
+}
 
 struct RecordOptions {
   std::string out;
@@ -22,7 +28,9 @@ struct RecordOptions {
   std::uint64_t escape_at = 0;  // 0 when not given
   int scale = 1;
   Aspect aspect = Aspect::k4x3;
-  int fps = 35;  // GIF only: 35 keeps every second frame, 70 every frame
+  // A GIF: 35 keeps every second frame (default), 70 every frame. A video: 70 every frame
+  // (default), 35 every second one, 60 the frame on the screen at each sixtieth of a second.
+  int fps = 35;
 };
 
 // What to do after reading the command line: run, or stop with an exit code after printing

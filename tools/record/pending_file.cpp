@@ -1,6 +1,7 @@
 // Temporary files renamed into place when complete.
 #include "tools/record/pending_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,7 +43,8 @@ bool PendingFile::Create(const std::string& path, std::string& error) {
   std::string name = TempTemplate(path);
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
-  const int fd = mkstemp(buffer.data());
+  // Not inherited by a program the recorder starts (ffmpeg).
+  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
   if (fd < 0) {
     error = "cannot write " + path + ": " + std::strerror(errno);
     return false;

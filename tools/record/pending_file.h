@@ -17,6 +17,8 @@ class PendingFile {
   // Creates "<folder>/.<name>.XXXXXX" for writing. Gives false and a reason when it cannot.
   bool Create(const std::string& path, std::string& error);
   std::FILE* stream() const { return stream_; }
+  // The temporary file's name, for a program that writes the file itself.
+  const std::string& temp_path() const { return temp_path_; }
   // Flushes, closes and renames the temporary file to the asked name.
   bool Commit(std::string& error);
   // Closes and removes the temporary file.

@@ -16,6 +16,7 @@
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
 #include "tools/record/png_writer.h"
+#include "tools/record/video_output.h"
 
 namespace record {
 namespace {
@@ -28,6 +29,9 @@ class GifOutput : public FrameOutput {
   bool Open(std::string& error) {
     if (!file_.Create(options_.out, error)) return false;
     writer_ = std::make_unique<GifWriter>(file_.stream(), scaler_.width(), scaler_.height());
+    // At 70 a second delays of 1 are the rate itself (the user is warned); at 35 none is
+    // below 2.
+    writer_->SetShortestDelay(options_.fps == 70 ? 1 : 2);
     rgb_.resize(scaler_.frame_bytes());
     return true;
   }
@@ -213,6 +217,9 @@ std::unique_ptr<FrameOutput> OpenOutput(const RecordOptions& options, std::uint6
       if (!output->Open(error)) return nullptr;
       return output;
     }
+    case Format::kMp4:
+    case Format::kWebm:
+      return OpenVideoOutput(options, error);
   }
   error = "unknown output format";
   return nullptr;

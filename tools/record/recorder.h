@@ -1,5 +1,5 @@
 // The recorder: the intro's own core run on the headless host, each frame it shows handed to
-// an output (GIF, PNG frames or raw RGB24), and the run ended by holding Escape.
+// an output (GIF, video, PNG frames or raw RGB24), and the run ended by holding Escape.
 #pragma once
 
 #include <cstdint>
