@@ -1,10 +1,12 @@
 # A thin wrapper over CMake: `make run` builds and starts the intro, `make test` builds and
-# passes every test (a normal build, the PCX fuzzer, then an ASan+UBSan build).
+# passes every test (a normal build, the PCX fuzzer, then an ASan+UBSan build); `make web` builds
+# the web page into build-web/.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= 2
 
-.PHONY: all deps build run test bench format clean
+.PHONY: all deps build run test bench web format clean
 
 all: build
 
@@ -12,18 +14,24 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEX_WEB_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 run: build
 	$(BUILD)/zorvex
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	scripts/fuzz-pcx
 	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVEX_SANITIZE=ON -DZORVEX_BENCHMARKS=OFF >/dev/null
 	@cmake --build $(ASAN_BUILD) -j$(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+
+# The page (index.html, zorvex.js, zorvex.wasm) and the frame digest tool for Node, built once
+# and used by the tests of the normal build.
+web: deps
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WEB_BUILD) -j$(JOBS)
 
 bench: build
 	$(BUILD)/bench/zorvex_bench
@@ -32,4 +40,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

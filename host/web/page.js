@@ -1,0 +1,68 @@
+// The page around the intro: the canvas fitted to the page, the keys queued for the host, and
+// the DOS text block that shows what the program prints. Runs before the program starts.
+var page = {
+  canvas: document.getElementById('screen'),
+  dos: document.getElementById('dos'),
+  context: null,
+  keys: [],        // [kind, code, alt, repeat]: 1 down, 2 up, 3 focus lost; the host takes them
+  running: false,  // mode 13h is up: every key belongs to the intro
+  width: 0,        // the canvas in device pixels
+  height: 0,
+  serial: 0,       // changes with every new size
+  firstPicture: 0  // performance.now() when the first picture was drawn
+};
+
+// The largest 4:3 box as wide as the page that fits above the text block.
+page.fit = function () {
+  var cssWidth = Math.max(1, Math.min(innerWidth, (innerHeight - page.dos.offsetHeight) * 4 / 3));
+  var cssHeight = cssWidth * 3 / 4;
+  var ratio = devicePixelRatio || 1;
+  page.canvas.style.width = cssWidth + 'px';
+  page.canvas.style.height = cssHeight + 'px';
+  page.width = Math.round(cssWidth * ratio);
+  page.height = Math.round(cssHeight * ratio);
+  page.serial++;
+};
+
+page.screen = function (on) {
+  page.running = !!on;
+  page.canvas.style.display = on ? 'block' : 'none';
+  if (on) page.fit();
+};
+
+page.ended = function (code) {
+  page.running = false;
+  page.keys = [];
+  document.body.className = 'ended';
+  page.exitCode = code;
+};
+
+page.fullscreen = function () {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else page.canvas.requestFullscreen().catch(function () {});
+};
+
+page.key = function (kind, event) {
+  if (!page.running) return;
+  // The page does not scroll, find or navigate on a key while the intro runs.
+  event.preventDefault();
+  page.keys.push([kind, event.code, event.altKey, event.repeat]);
+};
+
+page.focusLost = function () {
+  if (page.running) page.keys.push([3, '', false, false]);
+};
+
+addEventListener('keydown', function (e) { page.key(1, e); });
+addEventListener('keyup', function (e) { page.key(2, e); });
+addEventListener('blur', page.focusLost);
+document.addEventListener('visibilitychange', function () {
+  if (document.hidden) page.focusLost();
+});
+addEventListener('resize', function () { if (page.running) page.fit(); });
+
+// What the program writes to standard output (and error) goes to the DOS text block.
+Module['print'] = Module['printErr'] = function (line) {
+  page.dos.textContent += line + '\n';
+  page.dos.scrollTop = page.dos.scrollHeight;
+};

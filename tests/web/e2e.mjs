@@ -1,0 +1,133 @@
+// The page end to end in headless Chromium: served on the loopback, it shows the intro in a 4:3
+// canvas (the logo's colours where the native scaler puts them, letters being written), keys
+// do not reach the page while it runs, held Escape ends the run by the intro's own path and
+// the credit line shows on the page, and nothing is reported as an error on the way.
+// node e2e.mjs WEB_BUILD_DIR EXPECT_FRAME_TOOL
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { launch, serve } from './browser.mjs';
+
+const [webDir, expectFrame] = process.argv.slice(2);
+const credit = 'ZORVEX BBs intro by NoVaRiX';
+if (!existsSync(join(webDir, 'index.html'))) {
+  console.log(`skipped: ${join(webDir, 'index.html')} is not there (make web builds it)`);
+  process.exit(77);
+}
+
+const failures = [];
+const fail = (text) => { failures.push(text); console.log('FAIL: ' + text); };
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// What the backdrop shows: "x y r g b" for logo pixels solid across (source coordinates).
+const samples = execFileSync(expectFrame, { encoding: 'utf8' }).trim().split('\n')
+  .map((line) => line.split(' ').map(Number));
+
+const server = await serve(webDir);
+const chromium = await launch();
+try {
+  const page = await chromium.browser.newPage();
+  await page.setViewport({ width: 1000, height: 700 });
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') fail(`console ${m.type()}: ${m.text()}`); });
+  page.on('pageerror', (e) => fail('page error: ' + e.message));
+  page.on('requestfailed', (r) => fail(`request failed: ${r.url()} ${r.failure()?.errorText}`));
+  page.on('response', (r) => { if (r.status() >= 400) fail(`HTTP ${r.status()} for ${r.url()}`); });
+
+  await page.goto(server.url);
+  await page.waitForFunction(() => page.firstPicture > 0, { timeout: 10000 });
+  await sleep(4000);
+
+  // The canvas: 4:3 in device pixels and on the page, as wide as the page allows.
+  const box = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const r = c.getBoundingClientRect();
+    return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
+  });
+  console.log(`canvas ${box.width}x${box.height} device pixels, ${box.cssWidth}x${box.cssHeight} on the page`);
+  if (Math.abs(box.width * 3 - box.height * 4) > 4 || Math.abs(box.cssWidth * 3 - box.cssHeight * 4) > 4) {
+    fail(`the canvas is not 4:3: ${box.width}x${box.height} (${box.cssWidth}x${box.cssHeight} on the page)`);
+  }
+
+  // Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
+  // {width, height, data} with data as an array of RGBA bytes.
+  const grab = () => page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = c.width;
+    copy.height = c.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(c, 0, 0);
+    const d = context.getImageData(0, 0, c.width, c.height);
+    return { width: d.width, height: d.height, data: Array.from(d.data) };
+  });
+  const shot = await grab();
+  const at = (img, x, y) => img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3);
+
+  // The logo: each sampled source pixel's colour at the centre of its block.
+  let wrong = 0;
+  for (const [x, y, r, g, b] of samples) {
+    const px = Math.floor((x + 0.5) * shot.width / 320);
+    const py = Math.floor((y + 0.5) * shot.height / 200);
+    const [sr, sg, sb] = at(shot, px, py);
+    if (sr !== r || sg !== g || sb !== b) {
+      if (++wrong <= 3) fail(`logo pixel (${x},${y}) at canvas (${px},${py}): ${sr} ${sg} ${sb}, expected ${r} ${g} ${b}`);
+    }
+  }
+  console.log(`logo: ${samples.length - wrong} of ${samples.length} sampled pixels as the native scaler draws them`);
+  if (samples.length < 50) fail(`only ${samples.length} logo samples to look at`);
+
+  // The letters: the text rows above the logo are no longer black, and they change.
+  const textPixels = (img) => {
+    let lit = 0;
+    const rows = Math.floor(img.height * 100 / 200);
+    for (let y = 0; y < rows; y += 2) {
+      for (let x = 0; x < img.width; x += 2) {
+        const [r, g, b] = at(img, x, y);
+        if (r + g + b > 0) lit++;
+      }
+    }
+    return lit;
+  };
+  const litBefore = textPixels(shot);
+  await sleep(1000);
+  const later = await grab();
+  const litAfter = textPixels(later);
+  console.log(`letters: ${litBefore} lit samples above the logo, ${litAfter} a second later`);
+  if (litBefore < 200) fail(`after 4 s only ${litBefore} lit samples above the logo: no letters written?`);
+  if (litAfter === litBefore && later.data.every((v, i) => v === shot.data[i])) fail('the picture did not change in a second');
+
+  // Keys are the intro's: the page does not act on them while it runs.
+  await page.evaluate(() => addEventListener('keydown', (e) => { window.lastKeyPrevented = e.defaultPrevented; }));
+  await page.keyboard.press('ArrowDown');
+  if (!(await page.evaluate(() => window.lastKeyPrevented))) fail('ArrowDown reached the page while the intro runs');
+
+  // Escape held: the run ends by the intro's own path and the credit line shows on the page.
+  const pressed = Date.now();
+  await page.keyboard.down('Escape');
+  try {
+    await page.waitForFunction((line) => document.getElementById('dos').textContent.includes(line), { timeout: 30000 }, credit);
+  } catch {
+    fail('the credit line did not show within 30 s of holding Escape');
+  }
+  await page.keyboard.up('Escape');
+  const end = await page.evaluate(() => ({
+    text: document.getElementById('dos').textContent,
+    exitCode: page.exitCode,
+    canvas: getComputedStyle(document.getElementById('screen')).display,
+    visible: document.getElementById('dos').getBoundingClientRect().height > 0,
+  }));
+  console.log(`Escape held: ended after ${((Date.now() - pressed) / 1000).toFixed(2)} s; the page shows:\n${end.text}`);
+  const expected = ['VGA card detected', '80586 processor detected', credit].join('\n') + '\n';
+  if (end.text !== expected) fail(`the text block shows ${JSON.stringify(end.text)}, expected ${JSON.stringify(expected)}`);
+  if (end.exitCode !== 0) fail(`exit code ${end.exitCode}, expected 0`);
+  if (end.canvas !== 'none' || !end.visible) fail('after the run the page does not show the text block alone');
+  await sleep(500);  // any late error
+} finally {
+  await chromium.close();
+  server.close();
+}
+if (failures.length > 0) {
+  console.log(`${failures.length} failure(s)`);
+  process.exit(1);
+}
+console.log('the page plays in Chromium');
