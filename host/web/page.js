@@ -9,7 +9,8 @@ var page = {
   width: 0,        // the canvas in device pixels
   height: 0,
   serial: 0,       // changes with every new size
-  firstPicture: 0  // performance.now() when the first picture was drawn
+  pictures: 0,     // pictures the host has shown
+  firstPicture: 0  // performance.now() when the first was shown
 };
 
 // The largest 4:3 box as wide as the page that fits above the text block.

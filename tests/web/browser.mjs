@@ -30,10 +30,10 @@ export function serve(dir) {
 }
 
 // Chromium with a fresh profile that is removed on close; gives {browser, close}.
-export async function launch() {
+export async function launch(extraArgs = []) {
   const profile = mkdtempSync(join(tmpdir(), 'zorvex-chromium-'));
   const browser = await puppeteer.launch({
-    executablePath: chromiumPath, headless: true, userDataDir: profile, args: chromiumArgs,
+    executablePath: chromiumPath, headless: true, userDataDir: profile, args: [...chromiumArgs, ...extraArgs],
   });
   return {
     browser,

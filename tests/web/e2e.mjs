@@ -38,15 +38,18 @@ try {
   await sleep(4000);
 
   // The canvas: 4:3 in device pixels and on the page, as wide as the page allows.
-  const box = await page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const r = c.getBoundingClientRect();
-    return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
-  });
-  console.log(`canvas ${box.width}x${box.height} device pixels, ${box.cssWidth}x${box.cssHeight} on the page`);
-  if (Math.abs(box.width * 3 - box.height * 4) > 4 || Math.abs(box.cssWidth * 3 - box.cssHeight * 4) > 4) {
-    fail(`the canvas is not 4:3: ${box.width}x${box.height} (${box.cssWidth}x${box.cssHeight} on the page)`);
-  }
+  const checkCanvas = async (what) => {
+    const box = await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      const r = c.getBoundingClientRect();
+      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
+    });
+    console.log(`${what}: canvas ${box.width}x${box.height} device pixels, ${box.cssWidth}x${box.cssHeight} on the page`);
+    if (Math.abs(box.width * 3 - box.height * 4) > 4 || Math.abs(box.cssWidth * 3 - box.cssHeight * 4) > 4) {
+      fail(`${what}: the canvas is not 4:3: ${box.width}x${box.height} (${box.cssWidth}x${box.cssHeight} on the page)`);
+    }
+    return box;
+  };
 
   // Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
   // {width, height, data} with data as an array of RGBA bytes.
@@ -60,21 +63,26 @@ try {
     const d = context.getImageData(0, 0, c.width, c.height);
     return { width: d.width, height: d.height, data: Array.from(d.data) };
   });
-  const shot = await grab();
   const at = (img, x, y) => img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3);
 
   // The logo: each sampled source pixel's colour at the centre of its block.
-  let wrong = 0;
-  for (const [x, y, r, g, b] of samples) {
-    const px = Math.floor((x + 0.5) * shot.width / 320);
-    const py = Math.floor((y + 0.5) * shot.height / 200);
-    const [sr, sg, sb] = at(shot, px, py);
-    if (sr !== r || sg !== g || sb !== b) {
-      if (++wrong <= 3) fail(`logo pixel (${x},${y}) at canvas (${px},${py}): ${sr} ${sg} ${sb}, expected ${r} ${g} ${b}`);
+  const checkLogo = (what, img) => {
+    let wrong = 0;
+    for (const [x, y, r, g, b] of samples) {
+      const px = Math.floor((x + 0.5) * img.width / 320);
+      const py = Math.floor((y + 0.5) * img.height / 200);
+      const [sr, sg, sb] = at(img, px, py);
+      if (sr !== r || sg !== g || sb !== b) {
+        if (++wrong <= 3) fail(`${what}: logo pixel (${x},${y}) at canvas (${px},${py}): ${sr} ${sg} ${sb}, expected ${r} ${g} ${b}`);
+      }
     }
-  }
-  console.log(`logo: ${samples.length - wrong} of ${samples.length} sampled pixels as the native scaler draws them`);
+    console.log(`${what}: ${samples.length - wrong} of ${samples.length} sampled logo pixels as the native scaler draws them`);
+  };
   if (samples.length < 50) fail(`only ${samples.length} logo samples to look at`);
+
+  const box = await checkCanvas('1000x700 page');
+  const shot = await grab();
+  checkLogo('1000x700 page', shot);
 
   // The letters: the text rows above the logo are no longer black, and they change.
   const textPixels = (img) => {
@@ -95,6 +103,13 @@ try {
   console.log(`letters: ${litBefore} lit samples above the logo, ${litAfter} a second later`);
   if (litBefore < 200) fail(`after 4 s only ${litBefore} lit samples above the logo: no letters written?`);
   if (litAfter === litBefore && later.data.every((v, i) => v === shot.data[i])) fail('the picture did not change in a second');
+
+  // A bigger page: the canvas follows at once, drawn again at its new size.
+  await page.setViewport({ width: 1600, height: 1100 });
+  await sleep(500);
+  const bigger = await checkCanvas('1600x1100 page');
+  if (bigger.width <= box.width) fail(`the canvas stayed ${bigger.width} wide on a wider page`);
+  checkLogo('1600x1100 page', await grab());
 
   // Keys are the intro's: the page does not act on them while it runs.
   await page.evaluate(() => addEventListener('keydown', (e) => { window.lastKeyPrevented = e.defaultPrevented; }));
