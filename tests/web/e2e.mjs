@@ -1,6 +1,7 @@
 // The page end to end in headless Chromium: served on the loopback, it shows the intro in a 4:3
-// canvas (the logo's colours where the native scaler puts them, letters being written), keys
-// do not reach the page while it runs, held Escape ends the run by the intro's own path and
+// canvas (the logo's colours where the native scaler puts them, letters being written) that
+// follows the page's size, frames that do not race after the page was held back, keys that do
+// not reach the page while it runs, held Escape ends the run by the intro's own path and
 // the credit line shows on the page, and nothing is reported as an error on the way.
 // node e2e.mjs WEB_BUILD_DIR EXPECT_FRAME_TOOL
 import { execFileSync } from 'node:child_process';
@@ -110,6 +111,15 @@ try {
   const bigger = await checkCanvas('1600x1100 page');
   if (bigger.width <= box.width) fail(`the canvas stayed ${bigger.width} wide on a wider page`);
   checkLogo('1600x1100 page', await grab());
+
+  // The browser holds the page back for 2 s (as it does a hidden tab's timers): the frames go
+  // on at the VGA's pace from there, without racing through the ones it missed.
+  await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 2000); });
+  const before = await page.evaluate(() => page.pictures);
+  await sleep(500);
+  const caughtUp = (await page.evaluate(() => page.pictures)) - before;
+  console.log(`after a 2 s stall: ${caughtUp} pictures in the next 0.5 s`);
+  if (caughtUp > 50) fail(`after a 2 s stall the page raced: ${caughtUp} pictures in 0.5 s (about 35 at 70 Hz)`);
 
   // Keys are the intro's: the page does not act on them while it runs.
   await page.evaluate(() => addEventListener('keydown', (e) => { window.lastKeyPrevented = e.defaultPrevented; }));
