@@ -1,9 +1,12 @@
 #!/usr/bin/env node
 // Measures the built page (make web) in Debian's headless Chromium, served on the loopback:
 // the bytes it loads (each file gzip -9, and the sum), the time from navigation to its first
-// picture, and the CPU of all Chromium processes over a stretch of play minus a blank page's.
+// picture, and the CPU of all Chromium processes over a stretch of play minus a blank page's;
+// for scale, also the CPU of a page that only moves one small rectangle on a canvas of the same
+// size at the same rate (what any 70 Hz canvas costs in this browser).
 // scripts/measure-web.mjs [SECONDS (20)] [WEB_BUILD_DIR (build-web)]
-import { readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launch, serve } from '../tests/web/browser.mjs';
@@ -49,7 +52,29 @@ async function cpuShare(pid, secs) {
   return used / wall;
 }
 
+// A canvas of the given size whose only change, 70.086 times a second, is an 87 x 56 rectangle
+// (the ball's) moving along, drawn as the page draws.
+function referencePage(width, height) {
+  return `<!doctype html><html><head><link rel="icon" href="data:,"><style>body{margin:0;background:#000}</style>
+</head><body><canvas id="c" width="${width}" height="${height}"></canvas><script>
+var page = {pictures: 0}, c = document.getElementById('c');
+var context = c.getContext('2d', {alpha: false, desynchronized: true});
+var image = new ImageData(${width}, ${height});
+for (var i = 0; i < image.data.length; i++) image.data[i] = (i * 7) & 255;
+var start = performance.now();
+function frame() {
+  var x = (page.pictures * 3) % (${width} - 87);
+  context.putImageData(image, 0, 0, x, 100, 87, 56);
+  page.pictures++;
+  setTimeout(frame, Math.max(0, start + page.pictures * 1000 / 70.086 - performance.now()));
+}
+frame();
+</script></body></html>`;
+}
+
 const server = await serve(webDir);
+const referenceDir = mkdtempSync(join(tmpdir(), 'zorvex-reference-'));
+let reference = null;
 try {
   // The bytes the page loads, and its first picture, on fresh loads with no cache.
   const firsts = [];
@@ -100,10 +125,24 @@ try {
   const rate = ((await page.evaluate(() => page.pictures)) - pictures0) / ((Date.now() - t0) / 1000);
   const size = await page.evaluate(() => [page.canvas.width, page.canvas.height]);
   await chromium.close();
+
+  writeFileSync(join(referenceDir, 'index.html'), referencePage(size[0], size[1]));
+  reference = await serve(referenceDir);
+  const again = await launch();
+  const other = await again.browser.newPage();
+  await other.setViewport(viewport);
+  await other.goto(reference.url);
+  await sleep(2000);
+  const moving = await cpuShare(again.browser.process().pid, seconds);
+  await again.close();
   console.log(`CPU of all Chromium processes over ${seconds} s (${viewport.width}x${viewport.height} page, ` +
     `${size[0]}x${size[1]} canvas, ${rate.toFixed(2)} pictures a second):`);
   console.log(`  blank page ${(blank * 100).toFixed(1)} %, the intro ${(intro * 100).toFixed(1)} %, ` +
     `the intro's own ${((intro - blank) * 100).toFixed(1)} % of a core`);
+  console.log(`  for scale: one 87x56 rectangle moving on a canvas of that size at 70 Hz ` +
+    `${((moving - blank) * 100).toFixed(1)} % of a core (minus the blank page)`);
 } finally {
   server.close();
+  if (reference) reference.close();
+  rmSync(referenceDir, { recursive: true, force: true });
 }

@@ -66,24 +66,29 @@ try {
   });
   const at = (img, x, y) => img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3);
 
-  // The logo: each sampled source pixel's colour at the centre of its block.
-  const checkLogo = (what, img) => {
+  // The logo: each sampled source pixel's colour at the centre of its block. The ball may pass
+  // over the logo's top rows, so a pixel counts as wrong only when it is wrong in two pictures
+  // taken 300 ms apart.
+  const checkLogo = async (what) => {
+    const first = await grab();
+    await sleep(300);
+    const second = await grab();
     let wrong = 0;
     for (const [x, y, r, g, b] of samples) {
-      const px = Math.floor((x + 0.5) * img.width / 320);
-      const py = Math.floor((y + 0.5) * img.height / 200);
-      const [sr, sg, sb] = at(img, px, py);
-      if (sr !== r || sg !== g || sb !== b) {
-        if (++wrong <= 3) fail(`${what}: logo pixel (${x},${y}) at canvas (${px},${py}): ${sr} ${sg} ${sb}, expected ${r} ${g} ${b}`);
+      const px = Math.floor((x + 0.5) * first.width / 320);
+      const py = Math.floor((y + 0.5) * first.height / 200);
+      const shown = [at(first, px, py), at(second, px, py)];
+      if (shown.every(([sr, sg, sb]) => sr !== r || sg !== g || sb !== b)) {
+        if (++wrong <= 3) fail(`${what}: logo pixel (${x},${y}) at canvas (${px},${py}): ${shown[1].join(' ')}, expected ${r} ${g} ${b}`);
       }
     }
     console.log(`${what}: ${samples.length - wrong} of ${samples.length} sampled logo pixels as the native scaler draws them`);
+    return first;
   };
   if (samples.length < 50) fail(`only ${samples.length} logo samples to look at`);
 
   const box = await checkCanvas('1000x700 page');
-  const shot = await grab();
-  checkLogo('1000x700 page', shot);
+  const shot = await checkLogo('1000x700 page');
 
   // The letters: the text rows above the logo are no longer black, and they change.
   const textPixels = (img) => {
@@ -110,7 +115,7 @@ try {
   await sleep(500);
   const bigger = await checkCanvas('1600x1100 page');
   if (bigger.width <= box.width) fail(`the canvas stayed ${bigger.width} wide on a wider page`);
-  checkLogo('1600x1100 page', await grab());
+  await checkLogo('1600x1100 page');
 
   // The browser holds the page back for 2 s (as it does a hidden tab's timers): the frames go
   // on at the VGA's pace from there, without racing through the ones it missed.
