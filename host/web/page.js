@@ -13,15 +13,16 @@ var page = {
   firstPicture: 0  // performance.now() when the first was shown
 };
 
-// The largest 4:3 box as wide as the page that fits above the text block.
+// The largest 4:3 box as wide as the page that fits above the text block, a whole number of
+// device pixels each way: the canvas is then shown as it is drawn, never resampled.
 page.fit = function () {
-  var cssWidth = Math.max(1, Math.min(innerWidth, (innerHeight - page.dos.offsetHeight) * 4 / 3));
-  var cssHeight = cssWidth * 3 / 4;
   var ratio = devicePixelRatio || 1;
-  page.canvas.style.width = cssWidth + 'px';
-  page.canvas.style.height = cssHeight + 'px';
-  page.width = Math.round(cssWidth * ratio);
-  page.height = Math.round(cssHeight * ratio);
+  var width = Math.max(4, Math.floor(Math.min(innerWidth, (innerHeight - page.dos.offsetHeight) * 4 / 3) * ratio));
+  var height = Math.round(width * 3 / 4);
+  page.canvas.style.width = width / ratio + 'px';
+  page.canvas.style.height = height / ratio + 'px';
+  page.width = width;
+  page.height = height;
   page.serial++;
 };
 

@@ -43,11 +43,15 @@ try {
     const box = await page.evaluate(() => {
       const c = document.getElementById('screen');
       const r = c.getBoundingClientRect();
-      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height };
+      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height, ratio: devicePixelRatio };
     });
     console.log(`${what}: canvas ${box.width}x${box.height} device pixels, ${box.cssWidth}x${box.cssHeight} on the page`);
     if (Math.abs(box.width * 3 - box.height * 4) > 4 || Math.abs(box.cssWidth * 3 - box.cssHeight * 4) > 4) {
       fail(`${what}: the canvas is not 4:3: ${box.width}x${box.height} (${box.cssWidth}x${box.cssHeight} on the page)`);
+    }
+    // Shown pixel for pixel: a canvas the browser has to resample is blurred and costs CPU.
+    if (Math.abs(box.cssWidth * box.ratio - box.width) > 0.01 || Math.abs(box.cssHeight * box.ratio - box.height) > 0.01) {
+      fail(`${what}: the canvas's ${box.width}x${box.height} pixels are shown resampled to ${box.cssWidth}x${box.cssHeight} CSS pixels (ratio ${box.ratio})`);
     }
     return box;
   };
