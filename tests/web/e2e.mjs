@@ -114,12 +114,12 @@ try {
   if (litBefore < 200) fail(`after 4 s only ${litBefore} lit samples above the logo: no letters written?`);
   if (litAfter === litBefore && later.data.every((v, i) => v === shot.data[i])) fail('the picture did not change in a second');
 
-  // A bigger page: the canvas follows at once, drawn again at its new size.
-  await page.setViewport({ width: 1600, height: 1100 });
+  // A bigger page on a denser screen: the canvas follows at once, drawn again at its new size.
+  await page.setViewport({ width: 1600, height: 1100, deviceScaleFactor: 1.5 });
   await sleep(500);
-  const bigger = await checkCanvas('1600x1100 page');
+  const bigger = await checkCanvas('1600x1100 page at 1.5 device pixels a pixel');
   if (bigger.width <= box.width) fail(`the canvas stayed ${bigger.width} wide on a wider page`);
-  await checkLogo('1600x1100 page');
+  await checkLogo('1600x1100 page at 1.5 device pixels a pixel');
 
   // The browser holds the page back for 2 s (as it does a hidden tab's timers): the frames go
   // on at the VGA's pace from there, without racing through the ones it missed.
