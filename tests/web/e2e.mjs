@@ -1,15 +1,15 @@
 // The page end to end in headless Chromium: served on the loopback, it shows the intro in a 4:3
-// canvas (the logo's colours where the native scaler puts them, letters being written) that
+// canvas (the logo pixel for pixel as the native scaler draws it, letters being written) that
 // follows the page's size, frames that do not race after the page was held back, keys that do
 // not reach the page while it runs, held Escape ends the run by the intro's own path and
 // the credit line shows on the page, and nothing is reported as an error on the way.
-// node e2e.mjs WEB_BUILD_DIR EXPECT_FRAME_TOOL
+// node e2e.mjs WEB_BUILD_DIR EXPECT_PICTURE_TOOL
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
-import { join } from 'node:path';
+import { join, resolve } from 'node:path';
 import { launch, serve } from './browser.mjs';
 
-const [webDir, expectFrame] = process.argv.slice(2);
+const [webDir, expectPicture] = process.argv.slice(2).map((arg) => resolve(arg));
 const credit = 'ZORVEX BBs intro by NoVaRiX';
 if (!existsSync(join(webDir, 'index.html'))) {
   console.log(`skipped: ${join(webDir, 'index.html')} is not there (make web builds it)`);
@@ -19,10 +19,6 @@ if (!existsSync(join(webDir, 'index.html'))) {
 const failures = [];
 const fail = (text) => { failures.push(text); console.log('FAIL: ' + text); };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// What the backdrop shows: "x y r g b" for logo pixels solid across (source coordinates).
-const samples = execFileSync(expectFrame, { encoding: 'utf8' }).trim().split('\n')
-  .map((line) => line.split(' ').map(Number));
 
 const server = await serve(webDir);
 const chromium = await launch();
@@ -70,26 +66,31 @@ try {
   });
   const at = (img, x, y) => img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3);
 
-  // The logo: each sampled source pixel's colour at the centre of its block. The ball may pass
-  // over the logo's top rows, so a pixel counts as wrong only when it is wrong in two pictures
+  // The logo: every canvas pixel below the text lines (source rows 120..199) exactly as the
+  // native scaler draws the backdrop at this size, blended rows and columns included. The ball
+  // may pass over the logo, so a pixel counts as wrong only when it is wrong in two pictures
   // taken 300 ms apart.
   const checkLogo = async (what) => {
     const first = await grab();
     await sleep(300);
     const second = await grab();
-    let wrong = 0;
-    for (const [x, y, r, g, b] of samples) {
-      const px = Math.floor((x + 0.5) * first.width / 320);
-      const py = Math.floor((y + 0.5) * first.height / 200);
-      const shown = [at(first, px, py), at(second, px, py)];
-      if (shown.every(([sr, sg, sb]) => sr !== r || sg !== g || sb !== b)) {
-        if (++wrong <= 3) fail(`${what}: logo pixel (${x},${y}) at canvas (${px},${py}): ${shown[1].join(' ')}, expected ${r} ${g} ${b}`);
+    const expected = execFileSync(expectPicture, [String(first.width), String(first.height)], { maxBuffer: 1 << 28 });
+    let differ = 0;
+    let compared = 0;
+    for (let y = Math.ceil(121 * first.height / 200); y < first.height; y++) {
+      for (let x = 0; x < first.width; x++) {
+        const i = (y * first.width + x) * 4;
+        compared++;
+        const same = (img) => img.data[i] === expected[i] && img.data[i + 1] === expected[i + 1] && img.data[i + 2] === expected[i + 2];
+        if (same(first) || same(second)) continue;
+        if (++differ <= 3) {
+          fail(`${what}: canvas pixel (${x},${y}) is ${at(second, x, y).join(' ')}, the native scaler draws ${expected[i]} ${expected[i + 1]} ${expected[i + 2]}`);
+        }
       }
     }
-    console.log(`${what}: ${samples.length - wrong} of ${samples.length} sampled logo pixels as the native scaler draws them`);
+    console.log(`${what}: ${compared - differ} of ${compared} pixels of the logo band as the native scaler draws them`);
     return first;
   };
-  if (samples.length < 50) fail(`only ${samples.length} logo samples to look at`);
 
   const box = await checkCanvas('1000x700 page');
   const shot = await checkLogo('1000x700 page');
