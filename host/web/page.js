@@ -14,11 +14,18 @@ var page = {
 };
 
 // The largest 4:3 box as wide as the page that fits above the text block, a whole number of
-// device pixels each way: the canvas is then shown as it is drawn, never resampled.
+// device pixels each way: the canvas is then shown as it is drawn, never resampled. In
+// fullscreen the canvas is the whole screen, and the host draws the black bars itself.
 page.fit = function () {
   var ratio = devicePixelRatio || 1;
-  var width = Math.max(4, Math.floor(Math.min(innerWidth, (innerHeight - page.dos.offsetHeight) * 4 / 3) * ratio));
-  var height = Math.round(width * 3 / 4);
+  var width, height;
+  if (document.fullscreenElement === page.canvas) {
+    width = Math.round(innerWidth * ratio);
+    height = Math.round(innerHeight * ratio);
+  } else {
+    width = Math.max(4, Math.floor(Math.min(innerWidth, (innerHeight - page.dos.offsetHeight) * 4 / 3) * ratio));
+    height = Math.round(width * 3 / 4);
+  }
   page.canvas.style.width = width / ratio + 'px';
   page.canvas.style.height = height / ratio + 'px';
   page.width = width;
@@ -62,6 +69,7 @@ document.addEventListener('visibilitychange', function () {
   if (document.hidden) page.focusLost();
 });
 addEventListener('resize', function () { if (page.running) page.fit(); });
+document.addEventListener('fullscreenchange', function () { if (page.running) page.fit(); });
 
 // What the program writes to standard output (and error) goes to the DOS text block.
 Module['print'] = Module['printErr'] = function (line) {
