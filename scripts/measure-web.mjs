@@ -8,7 +8,7 @@
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { gzipSync } from 'node:zlib';
+import { execFileSync } from 'node:child_process';
 import { launch, serve } from '../tests/web/browser.mjs';
 
 const seconds = Number(process.argv[2] || 20);
@@ -98,7 +98,7 @@ try {
   console.log('what the page loads (bytes, gzip -9):');
   for (const name of [...files.keys()].sort()) {
     const bytes = readFileSync(join(webDir, name));
-    const gz = gzipSync(bytes, { level: 9 }).length;
+    const gz = execFileSync('gzip', ['-9', '-c', join(webDir, name)], { maxBuffer: 1 << 26 }).length;
     total += gz;
     raw += bytes.length;
     console.log(`  ${name.padEnd(14)} ${String(bytes.length).padStart(7)} ${String(gz).padStart(7)}`);
