@@ -1,13 +1,15 @@
 # A thin wrapper over CMake: `make run` builds and starts the intro, `make test` builds and
-# passes every test (a normal build, the Debian package, the PCX fuzzer, then an ASan+UBSan
-# build); `make install` (PREFIX, DESTDIR) and `make deb` install and package it.
+# passes every test (a normal build, the web page, the Debian package, the PCX fuzzer, then an
+# ASan+UBSan build); `make install` (PREFIX, DESTDIR) and `make deb` install and package it;
+# `make web` builds the web page into build-web/.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+WEB_BUILD ?= build-web
 JOBS ?= 2
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all deps build run test test-package install deb bench format clean
+.PHONY: all deps build run test test-package install deb bench web format clean
 
 all: build
 
@@ -15,13 +17,13 @@ deps:
 	@scripts/install-deps
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEX_WEB_DIR=$(abspath $(WEB_BUILD)) >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
 run: build
 	$(BUILD)/zorvex
 
-test: build
+test: build web
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) --no-print-directory test-package
 	scripts/fuzz-pcx
@@ -41,6 +43,12 @@ deb: build
 test-package: deb
 	scripts/test-package $$(ls $(BUILD)/deb/*.deb)
 
+# The page (index.html, zorvex.js, zorvex.wasm) and the frame digest tool for Node, built once
+# and used by the tests of the normal build.
+web: deps
+	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(WEB_BUILD) -j$(JOBS)
+
 bench: build
 	$(BUILD)/bench/zorvex_bench
 
@@ -48,4 +56,4 @@ format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
@@ -407,7 +408,14 @@ void Exit(std::uint8_t code) {
   entry.in = r;
   entry.out = r;
   Record(entry);
+#if defined(__cpp_exceptions)
   throw ProgramExit{code};
+#else
+  // Built without exceptions (the web page): nothing unwinds to RunProgram, so the host hears
+  // of the end here and the program stops where it stands.
+  if (M().host != nullptr) M().host->ProgramEnded(code);
+  std::exit(code);
+#endif
 }
 
 std::uint8_t* Allocate(std::uint32_t bytes) {
@@ -435,7 +443,11 @@ void Release(std::uint8_t* block, std::uint32_t bytes) {
   const auto offset = static_cast<std::uint32_t>(block - m.arena.data());
   auto used = m.used_blocks.find(offset);
   if (block < m.arena.data() || used == m.used_blocks.end() || used->second != bytes) {
+#if defined(__cpp_exceptions)
     throw std::logic_error("release of a block that was not allocated with that size");
+#else
+    std::abort();
+#endif
   }
   m.used_blocks.erase(used);
   LogEntry entry{LogKind::kRelease};
@@ -469,11 +481,15 @@ std::uint32_t LargestFreeBlock() {
 
 int RunProgram(void (*main_procedure)()) {
   int code = 0;
+#if defined(__cpp_exceptions)
   try {
     main_procedure();
   } catch (const ProgramExit& exit) {
     code = exit.code;
   }
+#else
+  main_procedure();  // Exit ends the program itself
+#endif
   if (M().host != nullptr) M().host->ProgramEnded(code);
   return code;
 }

@@ -1,0 +1,191 @@
+// The page host: the VGA monitor and keyboard of the stand-in PC, played by a web page. Display
+// memory goes through the DAC to a canvas at the VGA's 70.086 Hz; keys become set-1 bytes.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "host/geometry.h"
+#include "host/host.h"
+#include "host/key_state.h"
+#include "host/pacer.h"
+#include "host/scaler.h"
+#include "host/web/key_codes.h"
+#include "intro/driver.h"
+#include "platform/pc.h"
+
+// The page's side, written in JavaScript (page.js holds `page`, the canvas and the key queue).
+// clang-format off
+// The next key event the page queued: 0 none, else 1 down, 2 up, 3 focus lost, +16 with Alt,
+// +32 the browser's own repeat; the code name goes to `code`.
+EM_JS(int, PageKeyEvent, (char* code, int size), {
+  var e = page.keys.shift();
+  if (!e) return 0;
+  var name = e[1];
+  for (var i = 0; i < size - 1; i++) HEAPU8[code + i] = i < name.length ? name.charCodeAt(i) & 127 : 0;
+  HEAPU8[code + size - 1] = 0;
+  return e[0] | (e[2] ? 16 : 0) | (e[3] ? 32 : 0);
+});
+// The canvas's size in device pixels; gives a number that changes with every new size.
+EM_JS(int, PageSize, (int* size), {
+  HEAP32[size >> 2] = page.width;
+  HEAP32[(size >> 2) + 1] = page.height;
+  return page.serial;
+});
+EM_JS(void, PageCanvasSize, (int width, int height), {
+  page.canvas.width = width;
+  page.canvas.height = height;
+  // Drawn straight to the screen's buffer, past the page's compositing: a third less CPU.
+  page.context = page.canvas.getContext('2d', {alpha: false, desynchronized: true});
+});
+// The picture changed in these rectangles (x, y, width, height each) of `pixels`, RGBA bytes
+// `width` x `height`: the canvas takes them.
+EM_JS(void, PagePicture, (const void* pixels, int width, int height, const int* rects, int count), {
+  var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, pixels, width * height * 4), width, height);
+  for (var i = rects >> 2; i < (rects >> 2) + 4 * count; i += 4) {
+    page.context.putImageData(image, 0, 0, HEAP32[i], HEAP32[i + 1], HEAP32[i + 2], HEAP32[i + 3]);
+  }
+  if (!page.pictures++) page.firstPicture = performance.now();
+});
+// Mode 13h on (the canvas shows and the keys are the intro's) or off (text mode: the page
+// shows what the program printed).
+EM_JS(void, PageScreen, (int on), { page.screen(on); });
+EM_JS(void, PageEnded, (int code), { page.ended(code); });
+EM_JS(void, PageFullscreen, (), { page.fullscreen(); });
+// clang-format on
+
+namespace host::web {
+namespace {
+
+// A frame later than this behind its due time means the browser held the page back (a hidden
+// tab runs its timers once a second): the schedule starts afresh instead of racing to catch up.
+constexpr Nanoseconds kFallenBehind = std::chrono::milliseconds(250);
+// The longest the host sleeps without looking at the page's events.
+constexpr Nanoseconds kLongestSleep = std::chrono::milliseconds(50);
+// Canvas pixels are R, G, B, A bytes: a little-endian 32-bit word 0xAABBGGRR.
+constexpr PixelLayout kCanvasLayout{0, 8, 16, 0xFF000000u};
+
+Nanoseconds Now() {
+  return std::chrono::duration_cast<Nanoseconds>(
+      std::chrono::duration<double, std::milli>(emscripten_get_now()));
+}
+
+class WebHost : public Host {
+ public:
+  bool HasDisplay() override { return true; }
+
+  void ModeSet(std::uint8_t mode) override {
+    showing_ = mode == platform::kMode13h;
+    PageScreen(showing_ ? 1 : 0);
+    if (showing_) {
+      pacer_ = Pacer(kVgaMode13hHz);
+      serial_ = -1;  // fit the canvas to the page again
+    }
+  }
+
+  void FrameWritten() override {
+    if (!showing_) return;
+    const Nanoseconds now = Now();
+    Nanoseconds show_at = pacer_.Ready(now);
+    if (pacer_.frames() > 1 && now - pacer_.Due(pacer_.frames() - 1) > kFallenBehind) {
+      pacer_ = Pacer(kVgaMode13hHz);
+      show_at = pacer_.Ready(now);
+    }
+    PumpEvents();
+    WaitUntil(show_at);
+    Present();
+    pacer_.Shown(Now());
+  }
+
+  void ProgramEnded(int exit_code) override {
+    showing_ = false;
+    PageEnded(exit_code);
+  }
+
+ private:
+  void PumpEvents() {
+    const Nanoseconds now = Now();
+    char code[24];
+    for (int e = PageKeyEvent(code, sizeof code); e != 0; e = PageKeyEvent(code, sizeof code)) {
+      KeyEvent key;
+      switch (e & 15) {
+        case 1:
+          key.kind = KeyEvent::Kind::kDown;
+          break;
+        case 2:
+          key.kind = KeyEvent::Kind::kUp;
+          break;
+        default:
+          key.kind = KeyEvent::Kind::kFocusLost;
+          break;
+      }
+      key.usage = UsageOfCode(code);
+      key.alt = (e & 16) != 0;
+      key.repeat = (e & 32) != 0;
+      if (keys_.Handle(key, now) == HostAction::kToggleFullscreen) PageFullscreen();
+    }
+    keys_.Tick(now);
+    for (std::uint8_t byte : keys_.TakeBytes()) platform::QueueKeyboardByte(byte);
+
+    int size[2] = {0, 0};
+    const int serial = PageSize(size);
+    if (serial != serial_ && size[0] > 0 && size[1] > 0) {
+      // A new size: the canvas gets it at once and the whole picture is drawn again.
+      serial_ = serial;
+      PageCanvasSize(size[0], size[1]);
+      pixels_.assign(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
+      geometry_ = ComputeGeometry({size[0], size[1]}, Aspect::k4x3);
+      scaler_.SetTarget(pixels_.data(), size[0] * 4, geometry_, kCanvasLayout);
+      if (pacer_.shown() > 0) Present();
+    }
+  }
+
+  // Gives the browser its turn until `when`, at least once after the first frame: the program
+  // stands at a safe point (inside Flip) while it sleeps, and the keyboard's bytes reach it as
+  // they come.
+  void WaitUntil(Nanoseconds when) {
+    bool yielded = pacer_.shown() == 0;
+    for (;;) {
+      platform::DeliverKeyboardBytes();
+      const Nanoseconds now = Now();
+      if (now >= when && yielded) return;
+      Nanoseconds wake = std::min(when, now + kLongestSleep);
+      if (const auto repeat = keys_.NextRepeat()) wake = std::min(wake, std::max(*repeat, now));
+      const double ms = std::chrono::duration<double, std::milli>(wake - now).count();
+      emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::ceil(ms))));
+      yielded = true;
+      PumpEvents();
+    }
+  }
+
+  void Present() {
+    if (pixels_.empty()) return;
+    const std::vector<Rect>& rects = scaler_.Update(platform::DisplayMemory(), platform::Dac());
+    if (rects.empty()) return;
+    static_assert(sizeof(Rect) == 4 * sizeof(int));
+    PagePicture(pixels_.data(), geometry_.window.width, geometry_.window.height, &rects.front().x,
+                static_cast<int>(rects.size()));
+  }
+
+  bool showing_ = false;
+  Pacer pacer_{kVgaMode13hHz};
+  KeyState keys_;
+  int serial_ = -1;
+  Geometry geometry_;
+  Scaler scaler_;
+  std::vector<std::uint32_t> pixels_;
+};
+
+}  // namespace
+}  // namespace host::web
+
+int main() {
+  // The host outlives main's frames, which the page's sleeps unwind and wind up again.
+  static host::web::WebHost host;
+  intro::LoadProgram();
+  platform::Boot(platform::MachineConfig{}, host);
+  return platform::RunProgram(intro::RunIntro);
+}

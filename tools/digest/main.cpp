@@ -1,0 +1,58 @@
+// zorvex-digest: the intro run headless, one line per frame with a digest of what the monitor
+// shows (display memory and the DAC), so that two builds can be compared frame by frame.
+#include <charconv>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "host/headless_host.h"
+#include "intro/headless_machine.h"
+#include "platform/pc.h"
+
+namespace {
+
+constexpr std::uint64_t kWholeCycle = 15387;  // the backdrop and seven pages
+
+// 64-bit FNV-1a, carried on from `hash`.
+std::uint64_t Fnv1a(const std::uint8_t* bytes, std::size_t size, std::uint64_t hash) {
+  for (std::size_t i = 0; i < size; ++i) {
+    hash ^= bytes[i];
+    hash *= 0x100000001B3ull;
+  }
+  return hash;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::uint64_t escape_at = kWholeCycle;
+  if (argc > 2 ||
+      (argc == 2 && std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), escape_at).ptr !=
+                        argv[1] + std::strlen(argv[1]))) {
+    std::fprintf(stderr,
+                 "usage: zorvex-digest [ESCAPE_FRAME]\n"
+                 "  runs the intro headless with Escape held from that frame on (default %llu,\n"
+                 "  one whole cycle) and prints one line per frame: number and digest\n",
+                 static_cast<unsigned long long>(kWholeCycle));
+    return 2;
+  }
+  host::HeadlessHost host;
+  host.HoldEscapeFrom(escape_at);
+  std::string lines;
+  host.SetFrameSink([&lines](std::uint64_t frame) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    hash = Fnv1a(platform::DisplayMemory(), platform::kDisplayBytes, hash);
+    for (const auto& entry : platform::Dac()) hash = Fnv1a(entry.data(), entry.size(), hash);
+    char line[48];
+    std::snprintf(line, sizeof line, "%llu %016llx\n", static_cast<unsigned long long>(frame),
+                  static_cast<unsigned long long>(hash));
+    lines += line;
+  });
+  intro::BootHeadless(host);
+  const int code = platform::RunProgram(intro::RunIntro);
+  for (const std::string& line : platform::OutputLines()) lines += "output " + line + "\n";
+  lines += "exit " + std::to_string(code) + "\n";
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  return 0;
+}
