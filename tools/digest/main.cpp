@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "host/headless_host.h"
 #include "intro/headless_machine.h"
@@ -22,6 +23,21 @@ std::uint64_t Fnv1a(const std::uint8_t* bytes, std::size_t size, std::uint64_t h
   }
   return hash;
 }
+
+// The program's lines, as it writes them.
+class OutputLines : public platform::Observer {
+ public:
+  void Observe(const platform::LogEntry& /*entry*/) override {}
+  void LineWritten(std::string_view text) override {
+    lines_ += "output ";
+    lines_ += text;
+    lines_ += "\n";
+  }
+  const std::string& lines() const { return lines_; }
+
+ private:
+  std::string lines_;
+};
 
 }  // namespace
 
@@ -49,9 +65,12 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(hash));
     lines += line;
   });
+  OutputLines output;
+  platform::SetObserver(&output);
   intro::BootHeadless(host);
   const int code = platform::RunProgram(intro::RunIntro);
-  for (const std::string& line : platform::OutputLines()) lines += "output " + line + "\n";
+  platform::SetObserver(nullptr);
+  lines += output.lines();
   lines += "exit " + std::to_string(code) + "\n";
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   return 0;
