@@ -5,7 +5,8 @@ file(GLOB_RECURSE files
   ${ROOT}/intro/*.h ${ROOT}/intro/*.cpp ${ROOT}/gfx/*.h ${ROOT}/gfx/*.cpp
   ${ROOT}/pcx/*.h ${ROOT}/pcx/*.cpp ${ROOT}/keyboard/*.h ${ROOT}/keyboard/*.cpp
   ${ROOT}/platform/*.h ${ROOT}/platform/*.cpp ${ROOT}/host/*.h ${ROOT}/host/*.cpp
-  ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp)
+  ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp
+  ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.cpp)
 set(offenders "")
 foreach(file ${files})
   if(NOT file MATCHES "/host/sdl/")

@@ -3,8 +3,6 @@
 // own path.
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "host/sdl/faults.h"
 #include "host/window_host.h"
 #include "intro/driver.h"
 #include "platform/pc.h"
@@ -21,14 +20,6 @@ namespace host {
 namespace {
 
 constexpr const char* kCredit = "ZORVEX BBs intro by NoVaRiX";
-
-// Once the window is shown, it becomes wider than any surface can be.
-int GrowPastAnySurface(void* /*user*/, SDL_Event* event) {
-  if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_SHOWN) {
-    SDL_SetWindowSize(SDL_GetWindowFromID(event->window.windowID), 1'000'000'000, 240);
-  }
-  return 1;
-}
 
 int Lines(const std::string& text) {
   int n = 0;
@@ -44,7 +35,7 @@ TEST(WindowHostTest, APictureLostAfterTheStartEndsTheRunByItsOwnPath) {
   std::string error;
   std::unique_ptr<Host> window = MakeWindowHost(settings, error);
   ASSERT_NE(window, nullptr) << error;
-  SDL_AddEventWatch(GrowPastAnySurface, nullptr);
+  sdl::GrowPastAnySurfaceWhenShown(true);
 
   platform::MachineConfig config;
   config.echo_output = false;
@@ -64,7 +55,7 @@ TEST(WindowHostTest, APictureLostAfterTheStartEndsTheRunByItsOwnPath) {
   const int code = platform::RunProgram(intro::RunIntro);
   ended = true;
   const std::string err = testing::internal::GetCapturedStderr();
-  SDL_DelEventWatch(GrowPastAnySurface, nullptr);
+  sdl::GrowPastAnySurfaceWhenShown(false);
 
   testing_support::DetachLog();
   EXPECT_EQ(code, 0);
