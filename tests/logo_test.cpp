@@ -18,6 +18,7 @@
 #include "pcx/pcx.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
+#include "tests/process.h"
 
 namespace {
 
@@ -435,29 +436,18 @@ TEST_F(LogoDrawing, SolidLettersWithoutCracksAndCountersTwoPixelsWide) {
   EXPECT_EQ(narrow.count, 0) << "rows of counters under 2 pixels; the first: " << narrow.first;
 }
 
-// What a shell command writes on its standard output.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using testing_support::CommandOutput;
 
 TEST_F(LogoDecoded, EqualsImageMagicksDecode) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "ImageMagick's convert is not installed";
-  }
+  const std::string convert = testing_support::ImageMagickConvert();
+  if (convert.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
   const std::string path = std::string(ZORVEX_SOURCE_DIR) + "/pcx/logo.pcx";
   std::ifstream file(path, std::ios::binary);
   ASSERT_TRUE(file) << path;
   const Bytes on_disk{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   ASSERT_TRUE(on_disk == Logo()) << "the program carries other bytes than " << path;
 
-  const std::string rgb = CommandOutput("convert '" + path + "' -depth 8 rgb:-");
+  const std::string rgb = CommandOutput(convert + " '" + path + "' -depth 8 rgb:-");
   ASSERT_EQ(rgb.size(), 3u * kWidth * kHeight);
   const auto& palette = pcx::PcxPalette();
   for (int i = 0; i < kWidth * kHeight; ++i) {
@@ -471,7 +461,7 @@ TEST_F(LogoDecoded, EqualsImageMagicksDecode) {
   }
 
   // The colour map as ImageMagick lists it: "  N: (r,g,b) ...".
-  std::istringstream info(CommandOutput("convert '" + path + "' -verbose info:-"));
+  std::istringstream info(CommandOutput(convert + " '" + path + "' -verbose info:-"));
   std::string line;
   std::vector<Rgb> colormap;
   bool in_map = false;

@@ -22,6 +22,7 @@
 #include "pcx/pcx.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
+#include "tests/process.h"
 
 namespace {
 
@@ -339,24 +340,7 @@ TEST_F(PcxDecoderTest, PixelsGoToTheDrawTargetOnly) {
 // 8-bit files of odd, wider- and taller-than-screen sizes, and files written here with padded
 // rows or with runs that go on from one row to the next (ImageMagick reads both).
 
-// ImageMagick 6's convert under the name Debian gives it, else whatever `convert` is.
-std::string Magick() {
-  if (std::system("command -v convert-im6.q16 >/dev/null 2>&1") == 0) return "convert-im6.q16";
-  if (std::system("command -v convert >/dev/null 2>&1") == 0) return "convert";
-  return "";
-}
-
-// What a shell command writes on its standard output.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+using testing_support::CommandOutput;
 
 Bytes ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -421,7 +405,7 @@ class PcxAgainstImageMagick : public PcxDecoderTest {
  protected:
   void SetUp() override {
     PcxDecoderTest::SetUp();
-    magick_ = Magick();
+    magick_ = testing_support::ImageMagickConvert();
     if (magick_.empty()) GTEST_SKIP() << "ImageMagick's convert is not installed";
     dir_ = std::filesystem::temp_directory_path() /
            ("zorvex-pcx-" + std::to_string(::getpid()) + "-" +

@@ -19,6 +19,13 @@ ProcessResult RunProcess(const std::vector<std::string>& argv,
                          const std::vector<std::pair<std::string, std::string>>& env = {},
                          const std::string& stdin_text = "");
 
+// What a shell command writes on its standard output (empty when it cannot be started).
+std::string CommandOutput(const std::string& command);
+
+// ImageMagick 6's convert under the name Debian gives it, else whatever `convert` is; empty
+// when there is neither.
+std::string ImageMagickConvert();
+
 // The lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
