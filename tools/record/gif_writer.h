@@ -38,7 +38,7 @@ class ColourCensus {
   std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
   struct FrameColours {
     std::vector<std::uint32_t> colours;  // of its changed pixels, ascending
-    std::uint64_t weight;                // its changed pixels
+    std::uint64_t weight;                // the bytes LZW packs its changed rectangle in
   };
   std::vector<FrameColours> frames_;
   std::vector<std::uint8_t> previous_;
