@@ -301,6 +301,24 @@ void TradePlaces(const std::vector<ColourSet>& sets, std::vector<std::size_t>& i
   }
 }
 
+// The order an image's rows are stored in: top to bottom, or interlaced (every eighth row from
+// the first, every eighth from the fifth, every fourth from the third, every second from the
+// second).
+std::vector<int> RowOrder(int height, bool interlace) {
+  std::vector<int> rows;
+  rows.reserve(static_cast<std::size_t>(height));
+  if (!interlace) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  constexpr int kStart[] = {0, 4, 2, 1};
+  constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  }
+  return rows;
+}
+
 }  // namespace
 
 std::uint64_t HundredthsAtFrame(std::uint64_t vga_frame) {
@@ -584,6 +602,7 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     int bits = 8;
     ChosenPixels pixels;
     std::uint64_t bytes = 0;
+    bool interlaced = false;
   };
   std::vector<Candidate> candidates;
   if (!shared_.empty() && Holds(shared_table_, colours)) {
@@ -621,24 +640,40 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     }
   }
   std::vector<PixelChoice> choices(static_cast<std::size_t>(rect.width) * rect.height);
+  std::vector<Candidate> interlaced;
   for (Candidate& c : candidates) {
-    std::size_t i = 0;
-    for (int y = rect.top; y < rect.top + rect.height; ++y) {
-      for (int x = rect.left; x < rect.left + rect.width; ++x) {
-        const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
-        const std::uint32_t colour = Pack(rgb + 3 * pixel);
-        if (Changed(rgb, pixel)) {
-          choices[i++] = {static_cast<std::int16_t>(c.table.Find(colour)), -1};
-        } else {
-          int own = c.table.FindExact(colour);
-          if (own >= (1 << c.bits) || own == c.transparent) own = -1;
-          choices[i++] = {static_cast<std::int16_t>(c.transparent), static_cast<std::int16_t>(own)};
+    for (const bool interlace : {false, true}) {
+      std::size_t i = 0;
+      for (const int row : RowOrder(rect.height, interlace)) {
+        const int y = rect.top + row;
+        for (int x = rect.left; x < rect.left + rect.width; ++x) {
+          const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
+          const std::uint32_t colour = Pack(rgb + 3 * pixel);
+          if (Changed(rgb, pixel)) {
+            choices[i++] = {static_cast<std::int16_t>(c.table.Find(colour)), -1};
+          } else {
+            int own = c.table.FindExact(colour);
+            if (own >= (1 << c.bits) || own == c.transparent) own = -1;
+            choices[i++] = {static_cast<std::int16_t>(c.transparent),
+                            static_cast<std::int16_t>(own)};
+          }
         }
       }
+      ChosenPixels pixels = BestWay(choices, static_cast<std::size_t>(rect.width), c.bits);
+      const std::uint64_t bytes = pixels.bytes + (c.local ? 3u << c.bits : 0u);
+      if (!interlace) {
+        c.pixels = std::move(pixels);
+        c.bytes = bytes;
+      } else if (bytes < c.bytes) {
+        Candidate other = c;
+        other.pixels = std::move(pixels);
+        other.bytes = bytes;
+        other.interlaced = true;
+        interlaced.push_back(std::move(other));
+      }
     }
-    c.pixels = BestWay(choices, static_cast<std::size_t>(rect.width), c.bits);
-    c.bytes = c.pixels.bytes + (c.local ? 3u << c.bits : 0u);
   }
+  for (Candidate& c : interlaced) candidates.push_back(std::move(c));
   const Candidate& best =
       *std::min_element(candidates.begin(), candidates.end(),
                         [](const Candidate& a, const Candidate& b) { return a.bytes < b.bytes; });
@@ -661,10 +696,10 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
   // stand-in table of that size while it starts the image (it writes no shared table here).
   ColorMapObject* screen_map = gif_->SColorMap;
   if (!best.local) gif_->SColorMap = CodeSizeMap(best.bits);
-  const bool described =
-      EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
-          GIF_ERROR &&
-      EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map) != GIF_ERROR;
+  const bool described = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
+                                          extension) != GIF_ERROR &&
+                         EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height,
+                                          best.interlaced, map) != GIF_ERROR;
   gif_->SColorMap = screen_map;
   if (map != nullptr) GifFreeMapObject(map);
   // giflib keeps its own copy of a local table only to set up the compressor, and drops it

@@ -1,6 +1,7 @@
 // An animated GIF of the screen: GIF89a, looping for ever, each stored frame only the rectangle
 // that changed since the one before, its unchanged pixels transparent or drawn as LZW packs
-// them best, with the shared colour table or one of its own, whichever is smaller.
+// them best, its rows in order or interlaced, with the shared colour table or one of its own,
+// whichever is smallest.
 #pragma once
 
 #include <algorithm>
