@@ -134,11 +134,9 @@ enum class Way : std::uint8_t {
   kModel,          // as the LZW model chooses, transparent first on a tie
   kModelOwnFirst,  // as the LZW model chooses, the pixel's own colour first on a tie
   kTransparent,    // every one transparent
-  kOwn,            // every one in its own colour where the table has it
   kRuns,           // the index of the pixel before when that is its own colour, else transparent
 };
-constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kOwn,
-                         Way::kRuns};
+constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kRuns};
 
 std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::size_t width,
                                  Way way) {
@@ -153,12 +151,6 @@ std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::s
       break;
     case Way::kTransparent:
       for (PixelChoice& p : out) p.second = -1;
-      break;
-    case Way::kOwn:
-      for (PixelChoice& p : out) {
-        if (p.second >= 0) p.first = p.second;
-        p.second = -1;
-      }
       break;
     case Way::kRuns:
       for (std::size_t i = 0; i < out.size(); ++i) {

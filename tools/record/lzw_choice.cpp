@@ -142,8 +142,10 @@ ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_p
     const int b = p.second >= 0 ? table.Find(code, p.second) : -1;
     int pixel;
     if (a >= 0 && b >= 0) {
-      pixel = MatchLength(table, b, pixels, i + 1) > MatchLength(table, a, pixels, i + 1) ? p.second
-                                                                                          : p.first;
+      pixel = prefer_second(MatchLength(table, a, pixels, i + 1),
+                            MatchLength(table, b, pixels, i + 1), i)
+                  ? p.second
+                  : p.first;
       code = pixel == p.first ? a : b;
     } else if (a >= 0 || b >= 0) {
       pixel = a >= 0 ? p.first : p.second;
