@@ -95,18 +95,30 @@ class Compressor {
   std::uint64_t bits_ = 0;
 };
 
-// How many pixels from `at` on the string `code` can still grow by in the table as it is,
-// taking whichever way of a pixel keeps it growing.
-int MatchLength(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels,
-                std::size_t at) {
-  int length = 0;
+// `length` plus how many pixels from `at` on the string `code` can still grow by in
+// the table as it is, taking whichever way of each pixel lets it grow the furthest; where both
+// ways grow it, both are followed while `budget` lasts, and then the first.
+int Longest(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels, std::size_t at,
+            int length, int& budget) {
   for (std::size_t i = at; i < pixels.size() && length < kLookahead; ++i, ++length) {
-    int next = table.Find(code, pixels[i].first);
-    if (next < 0 && pixels[i].second >= 0) next = table.Find(code, pixels[i].second);
+    const int a = table.Find(code, pixels[i].first);
+    const int b = pixels[i].second >= 0 ? table.Find(code, pixels[i].second) : -1;
+    if (a >= 0 && b >= 0 && --budget > 0) {
+      return std::max(Longest(table, a, pixels, i + 1, length + 1, budget),
+                      Longest(table, b, pixels, i + 1, length + 1, budget));
+    }
+    const int next = a >= 0 ? a : b;
     if (next < 0) break;
     code = next;
   }
   return length;
+}
+
+// How many pixels from `at` on the string `code` can still grow by in the table as it is.
+int MatchLength(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels,
+                std::size_t at) {
+  int budget = 64;
+  return Longest(table, code, pixels, at, 0, budget);
 }
 
 }  // namespace
