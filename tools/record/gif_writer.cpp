@@ -613,8 +613,27 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     if (any_unchanged) {
       int transparent = 0;
       while (drawn[static_cast<std::size_t>(transparent)]) ++transparent;
-      shared.transparent = transparent;
       highest = std::max(highest, transparent);
+      // Of the indices that fit the same codes and draw nothing, the one that most unchanged
+      // pixels have as their own colour: those pixels are then one symbol either way.
+      const int limit = 1 << std::max(2, BitsOf(highest + 1));
+      std::vector<std::uint32_t> unchanged_with(static_cast<std::size_t>(limit), 0);
+      for (int y = rect.top; y < rect.top + rect.height; ++y) {
+        for (int x = rect.left; x < rect.left + rect.width; ++x) {
+          const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
+          if (Changed(rgb, pixel)) continue;
+          const int own = shared_table_.FindExact(Pack(rgb + 3 * pixel));
+          if (own >= 0 && own < limit) ++unchanged_with[static_cast<std::size_t>(own)];
+        }
+      }
+      for (int index = transparent + 1; index < limit && index < 256; ++index) {
+        if (!drawn[static_cast<std::size_t>(index)] &&
+            unchanged_with[static_cast<std::size_t>(index)] >
+                unchanged_with[static_cast<std::size_t>(transparent)]) {
+          transparent = index;
+        }
+      }
+      shared.transparent = transparent;
     }
     shared.bits = std::max(2, BitsOf(highest + 1));
     candidates.push_back(std::move(shared));
