@@ -130,19 +130,25 @@ ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
 }
 
 // The ways tried with the pixels that did not change, each a rewrite of the choices.
+// The pixels the model looks ahead in the way that looks only a few.
+constexpr int kNearLookahead = 4;
+
 enum class Way : std::uint8_t {
   kModel,          // as the LZW model chooses, transparent first on a tie
   kModelOwnFirst,  // as the LZW model chooses, the pixel's own colour first on a tie
   kTransparent,    // every one transparent
   kRuns,           // the index of the pixel before when that is its own colour, else transparent
+  kModelNear,      // as the LZW model chooses, looking only a few pixels ahead
 };
-constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kRuns};
+constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kRuns,
+                         Way::kModelNear};
 
 std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::size_t width,
                                  Way way) {
   std::vector<PixelChoice> out = choices;
   switch (way) {
     case Way::kModel:
+    case Way::kModelNear:
       break;
     case Way::kModelOwnFirst:
       for (PixelChoice& p : out) {
@@ -169,7 +175,8 @@ ChosenPixels BestWay(const std::vector<PixelChoice>& choices, std::size_t width,
   ChosenPixels best;
   bool any = false;
   for (const Way way : kWays) {
-    ChosenPixels pixels = ChoosePixels(Arrange(choices, width, way), bits);
+    ChosenPixels pixels = ChoosePixels(Arrange(choices, width, way), bits,
+                                       way == Way::kModelNear ? kNearLookahead : kLookahead);
     if (!any || pixels.bytes < best.bytes) {
       best = std::move(pixels);
       any = true;

@@ -7,7 +7,6 @@ namespace record {
 namespace {
 
 constexpr int kMaxCode = 4095;  // giflib clears the table when its next code reaches this
-constexpr int kLookahead = 48;  // pixels looked ahead to weigh two ways of a pixel
 
 // The string table of giflib's compressor: (prefix code, pixel) -> code. Each entry keeps the
 // generation it was made in, so that a clear is one increment.
@@ -99,13 +98,13 @@ class Compressor {
 // the table as it is, taking whichever way of each pixel lets it grow the furthest; where both
 // ways grow it, both are followed while `budget` lasts, and then the first.
 int Longest(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels, std::size_t at,
-            int length, int& budget) {
-  for (std::size_t i = at; i < pixels.size() && length < kLookahead; ++i, ++length) {
+            int length, int& budget, int lookahead) {
+  for (std::size_t i = at; i < pixels.size() && length < lookahead; ++i, ++length) {
     const int a = table.Find(code, pixels[i].first);
     const int b = pixels[i].second >= 0 ? table.Find(code, pixels[i].second) : -1;
     if (a >= 0 && b >= 0 && --budget > 0) {
-      return std::max(Longest(table, a, pixels, i + 1, length + 1, budget),
-                      Longest(table, b, pixels, i + 1, length + 1, budget));
+      return std::max(Longest(table, a, pixels, i + 1, length + 1, budget, lookahead),
+                      Longest(table, b, pixels, i + 1, length + 1, budget, lookahead));
     }
     const int next = a >= 0 ? a : b;
     if (next < 0) break;
@@ -116,14 +115,15 @@ int Longest(const LzwTable& table, int code, const std::vector<PixelChoice>& pix
 
 // How many pixels from `at` on the string `code` can still grow by in the table as it is.
 int MatchLength(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels,
-                std::size_t at) {
+                std::size_t at, int lookahead) {
   int budget = 64;
-  return Longest(table, code, pixels, at, 0, budget);
+  return Longest(table, code, pixels, at, 0, budget, lookahead);
 }
 
 }  // namespace
 
-ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_pixel) {
+ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_pixel,
+                          int lookahead) {
   ChosenPixels chosen;
   chosen.indices.resize(pixels.size());
   Compressor compressor(bits_per_pixel);
@@ -141,8 +141,8 @@ ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_p
   auto start = [&](std::size_t i) {
     const PixelChoice& p = pixels[i];
     if (p.second < 0) return static_cast<int>(p.first);
-    return prefer_second(MatchLength(table, p.first, pixels, i + 1),
-                         MatchLength(table, p.second, pixels, i + 1), i)
+    return prefer_second(MatchLength(table, p.first, pixels, i + 1, lookahead),
+                         MatchLength(table, p.second, pixels, i + 1, lookahead), i)
                ? static_cast<int>(p.second)
                : static_cast<int>(p.first);
   };
@@ -154,8 +154,8 @@ ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_p
     const int b = p.second >= 0 ? table.Find(code, p.second) : -1;
     int pixel;
     if (a >= 0 && b >= 0) {
-      pixel = prefer_second(MatchLength(table, a, pixels, i + 1),
-                            MatchLength(table, b, pixels, i + 1), i)
+      pixel = prefer_second(MatchLength(table, a, pixels, i + 1, lookahead),
+                            MatchLength(table, b, pixels, i + 1, lookahead), i)
                   ? p.second
                   : p.first;
       code = pixel == p.first ? a : b;
