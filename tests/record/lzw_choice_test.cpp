@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tools/record/lzw_choice.h"
@@ -71,13 +72,16 @@ TEST(LzwChoice, CountsTheBytesGiflibWritesAndKeepsToTheAllowedWays) {
       }
       pixels.push_back(current);
     }
-    const record::ChosenPixels chosen = record::ChoosePixels(pixels, c.bits);
-    ASSERT_EQ(chosen.indices.size(), pixels.size());
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      ASSERT_TRUE(chosen.indices[i] == pixels[i].first || chosen.indices[i] == pixels[i].second)
-          << "pixel " << i << " took " << int{chosen.indices[i]};
+    for (const int lookahead : {record::kLookahead, 4, 1}) {
+      SCOPED_TRACE("looking " + std::to_string(lookahead) + " pixels ahead");
+      const record::ChosenPixels chosen = record::ChoosePixels(pixels, c.bits, lookahead);
+      ASSERT_EQ(chosen.indices.size(), pixels.size());
+      for (std::size_t i = 0; i < pixels.size(); ++i) {
+        ASSERT_TRUE(chosen.indices[i] == pixels[i].first || chosen.indices[i] == pixels[i].second)
+            << "pixel " << i << " took " << int{chosen.indices[i]};
+      }
+      EXPECT_EQ(chosen.bytes, GiflibImageBytes(chosen.indices, c.width, c.bits));
     }
-    EXPECT_EQ(chosen.bytes, GiflibImageBytes(chosen.indices, c.width, c.bits));
   }
 }
 

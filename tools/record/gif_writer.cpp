@@ -4,10 +4,13 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -127,21 +130,25 @@ ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
 }
 
 // The ways tried with the pixels that did not change, each a rewrite of the choices.
+// The pixels the model looks ahead in the way that looks only a few.
+constexpr int kNearLookahead = 4;
+
 enum class Way : std::uint8_t {
   kModel,          // as the LZW model chooses, transparent first on a tie
   kModelOwnFirst,  // as the LZW model chooses, the pixel's own colour first on a tie
   kTransparent,    // every one transparent
-  kOwn,            // every one in its own colour where the table has it
   kRuns,           // the index of the pixel before when that is its own colour, else transparent
+  kModelNear,      // as the LZW model chooses, looking only a few pixels ahead
 };
-constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kOwn,
-                         Way::kRuns};
+constexpr Way kWays[] = {Way::kModel, Way::kModelOwnFirst, Way::kTransparent, Way::kRuns,
+                         Way::kModelNear};
 
 std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::size_t width,
                                  Way way) {
   std::vector<PixelChoice> out = choices;
   switch (way) {
     case Way::kModel:
+    case Way::kModelNear:
       break;
     case Way::kModelOwnFirst:
       for (PixelChoice& p : out) {
@@ -150,12 +157,6 @@ std::vector<PixelChoice> Arrange(const std::vector<PixelChoice>& choices, std::s
       break;
     case Way::kTransparent:
       for (PixelChoice& p : out) p.second = -1;
-      break;
-    case Way::kOwn:
-      for (PixelChoice& p : out) {
-        if (p.second >= 0) p.first = p.second;
-        p.second = -1;
-      }
       break;
     case Way::kRuns:
       for (std::size_t i = 0; i < out.size(); ++i) {
@@ -174,13 +175,147 @@ ChosenPixels BestWay(const std::vector<PixelChoice>& choices, std::size_t width,
   ChosenPixels best;
   bool any = false;
   for (const Way way : kWays) {
-    ChosenPixels pixels = ChoosePixels(Arrange(choices, width, way), bits);
+    ChosenPixels pixels = ChoosePixels(Arrange(choices, width, way), bits,
+                                       way == Way::kModelNear ? kNearLookahead : kLookahead);
     if (!any || pixels.bytes < best.bytes) {
       best = std::move(pixels);
       any = true;
     }
   }
   return best;
+}
+
+// Colours that frames use together, and the LZW codes of those frames.
+struct ColourSet {
+  std::vector<int> ids;
+  std::uint64_t weight;
+};
+
+// The width of codes that an index at `place` needs.
+int WidthAt(std::size_t place) {
+  return std::max(2, BitsOf(static_cast<int>(place) + 1));
+}
+
+// Reorders `id_at` (place -> colour id) so that the sets' codes are shorter in all: a set's
+// codes are as wide as its highest place needs, and as the transparent index after its colours
+// does when they fill the places below it. Two colours trade places where that pays; and a set
+// whose codes could be a bit shorter needs all its colours above that width moved below it at
+// once: each trades places with the colour below that costs the least, and the trades stand
+// when they pay in all. Deterministic.
+void TradePlaces(const std::vector<ColourSet>& sets, std::vector<std::size_t>& id_at) {
+  const std::size_t count = id_at.size();
+  struct Needs {
+    std::array<std::uint16_t, 9> at_width{};  // its colours whose places need each width
+    int least = 2;                            // the width its colours and transparent need
+    int width() const {
+      for (int b = 8; b > least; --b) {
+        if (at_width[static_cast<std::size_t>(b)] != 0) return b;
+      }
+      return least;
+    }
+  };
+  std::vector<std::size_t> place_of(count);
+  for (std::size_t p = 0; p < count; ++p) place_of[id_at[p]] = p;
+  std::vector<Needs> needs(sets.size());
+  std::vector<std::bitset<256>> uses(sets.size());
+  std::vector<std::vector<std::size_t>> sets_of(count);
+  for (std::size_t s = 0; s < sets.size(); ++s) {
+    needs[s].least = std::max(2, BitsOf(static_cast<int>(sets[s].ids.size()) + 1));
+    for (const int id : sets[s].ids) {
+      const auto i = static_cast<std::size_t>(id);
+      ++needs[s].at_width[static_cast<std::size_t>(WidthAt(place_of[i]))];
+      uses[s].set(i);
+      sets_of[i].push_back(s);
+    }
+  }
+  // The change in weighted code width when colour `from` moves from width `a` to `b`, in the
+  // sets that hold it and not `other`; with `apply`, the move is made.
+  auto move = [&](std::size_t from, std::size_t other, int a, int b, bool apply) {
+    std::int64_t change = 0;
+    for (const std::size_t s : sets_of[from]) {
+      if (uses[s].test(other)) continue;
+      Needs& n = needs[s];
+      const int before = n.width();
+      --n.at_width[static_cast<std::size_t>(a)];
+      ++n.at_width[static_cast<std::size_t>(b)];
+      change += static_cast<std::int64_t>(sets[s].weight) * (n.width() - before);
+      if (!apply) {
+        ++n.at_width[static_cast<std::size_t>(a)];
+        --n.at_width[static_cast<std::size_t>(b)];
+      }
+    }
+    return change;
+  };
+  auto trade = [&](std::size_t p, std::size_t q, bool apply) {
+    const int wp = WidthAt(p);
+    const int wq = WidthAt(q);
+    if (wp == wq) return std::int64_t{0};
+    const std::size_t a = id_at[p];
+    const std::size_t b = id_at[q];
+    const std::int64_t change = move(a, b, wp, wq, apply) + move(b, a, wq, wp, apply);
+    if (apply) {
+      std::swap(id_at[p], id_at[q]);
+      place_of[a] = q;
+      place_of[b] = p;
+    }
+    return change;
+  };
+  for (bool better = true; better;) {
+    better = false;
+    for (std::size_t p = 0; p < count; ++p) {
+      for (std::size_t q = p + 1; q < count; ++q) {
+        if (trade(p, q, false) >= 0) continue;
+        trade(p, q, true);
+        better = true;
+      }
+    }
+    for (std::size_t s = 0; s < sets.size(); ++s) {
+      const int target = needs[s].width() - 1;
+      if (target < needs[s].least) continue;
+      std::vector<std::pair<std::size_t, std::size_t>> done;
+      std::int64_t change = 0;
+      for (const int id : sets[s].ids) {
+        const std::size_t p = place_of[static_cast<std::size_t>(id)];
+        if (WidthAt(p) <= target) continue;
+        std::size_t best = count;
+        std::int64_t best_change = 0;
+        for (std::size_t q = 0; q < (std::size_t{1} << target) && q < count; ++q) {
+          if (uses[s].test(id_at[q])) continue;
+          const std::int64_t c = trade(p, q, false);
+          if (best == count || c < best_change) {
+            best = q;
+            best_change = c;
+          }
+        }
+        if (best == count) break;
+        change += trade(p, best, true);
+        done.push_back({p, best});
+      }
+      if (change < 0 && needs[s].width() == target) {
+        better = true;
+        continue;
+      }
+      for (auto it = done.rbegin(); it != done.rend(); ++it) trade(it->first, it->second, true);
+    }
+  }
+}
+
+// The order an image's rows are stored in: top to bottom, or interlaced (every eighth row from
+// the first, every eighth from the fifth, every fourth from the third, every second from the
+// second).
+std::vector<int> RowOrder(int height, bool interlace) {
+  std::vector<int> rows;
+  rows.reserve(static_cast<std::size_t>(height));
+  if (!interlace) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  constexpr int kStart[] = {0, 4, 2, 1};
+  constexpr int kStep[] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  }
+  return rows;
 }
 
 }  // namespace
@@ -194,19 +329,45 @@ ColourCensus::ColourCensus(int width, int height) : width_(width), height_(heigh
 void ColourCensus::Add(const std::uint8_t* rgb) {
   std::vector<std::uint32_t> colours;
   const std::size_t pixels = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_);
+  int left = width_, right = -1, top = height_, bottom = -1;
   for (std::size_t p = 0; p < pixels; ++p) {
     if (previous_.empty() || std::memcmp(rgb + 3 * p, previous_.data() + 3 * p, 3) != 0) {
       colours.push_back(Pack(rgb + 3 * p));
+      const int x = static_cast<int>(p % static_cast<std::size_t>(width_));
+      const int y = static_cast<int>(p / static_cast<std::size_t>(width_));
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
     }
   }
-  const std::uint64_t changed = colours.size();
+  std::uint64_t weight = colours.size();
   std::sort(colours.begin(), colours.end());
   colours.erase(std::unique(colours.begin(), colours.end()), colours.end());
   // The first frame is drawn whole, with a table of its own when its colours do not fit one:
   // then it has no say in the shared table.
   if (!previous_.empty() || colours.size() <= 255) {
+    if (!previous_.empty() && colours.size() <= 255 && right >= 0) {
+      // A frame's weight is the LZW codes its changed rectangle takes (the unchanged pixels
+      // transparent): each is a bit shorter when the frame's indices need a bit less.
+      std::vector<PixelChoice> choices;
+      choices.reserve(static_cast<std::size_t>(right - left + 1) * (bottom - top + 1));
+      const auto transparent = static_cast<std::int16_t>(colours.size());
+      for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+          const std::size_t p = static_cast<std::size_t>(y) * width_ + x;
+          if (std::memcmp(rgb + 3 * p, previous_.data() + 3 * p, 3) == 0) {
+            choices.push_back({transparent, -1});
+          } else {
+            const auto it = std::lower_bound(colours.begin(), colours.end(), Pack(rgb + 3 * p));
+            choices.push_back({static_cast<std::int16_t>(it - colours.begin()), -1});
+          }
+        }
+      }
+      weight = ChoosePixels(choices, 8).bytes;
+    }
     for (const std::uint32_t colour : colours) ++frames_using_[colour];
-    frames_.push_back({std::move(colours), changed});
+    frames_.push_back({std::move(colours), weight});
   }
   previous_.assign(rgb, rgb + 3 * pixels);
 }
@@ -275,6 +436,21 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
   for (std::size_t id = 0; id < count && remaining > 0; ++id) {
     if (!placed[id]) order[--remaining] = sorted[id];
   }
+
+  // Then colours trade places where that makes the codes shorter in all (frames with the same
+  // colours weighed together).
+  std::map<std::vector<int>, std::uint64_t> weight_of;
+  for (std::size_t f = 0; f < frames_.size(); ++f) {
+    if (frames_[f].colours.size() <= 255) weight_of[colours_of[f]] += frames_[f].weight;
+  }
+  std::vector<ColourSet> sets;
+  for (auto& [ids, weight] : weight_of) sets.push_back({ids, weight});
+  std::vector<std::size_t> id_at(count);
+  for (std::size_t p = 0; p < count; ++p) {
+    id_at[p] = static_cast<std::size_t>(id_of(order[p]));
+  }
+  TradePlaces(sets, id_at);
+  for (std::size_t p = 0; p < count; ++p) order[p] = sorted[id_at[p]];
   return order;
 }
 
@@ -425,6 +601,7 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     int bits = 8;
     ChosenPixels pixels;
     std::uint64_t bytes = 0;
+    bool interlaced = false;
   };
   std::vector<Candidate> candidates;
   if (!shared_.empty() && Holds(shared_table_, colours)) {
@@ -443,8 +620,27 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     if (any_unchanged) {
       int transparent = 0;
       while (drawn[static_cast<std::size_t>(transparent)]) ++transparent;
-      shared.transparent = transparent;
       highest = std::max(highest, transparent);
+      // Of the indices that fit the same codes and draw nothing, the one that most unchanged
+      // pixels have as their own colour: those pixels are then one symbol either way.
+      const int limit = 1 << std::max(2, BitsOf(highest + 1));
+      std::vector<std::uint32_t> unchanged_with(static_cast<std::size_t>(limit), 0);
+      for (int y = rect.top; y < rect.top + rect.height; ++y) {
+        for (int x = rect.left; x < rect.left + rect.width; ++x) {
+          const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
+          if (Changed(rgb, pixel)) continue;
+          const int own = shared_table_.FindExact(Pack(rgb + 3 * pixel));
+          if (own >= 0 && own < limit) ++unchanged_with[static_cast<std::size_t>(own)];
+        }
+      }
+      for (int index = transparent + 1; index < limit && index < 256; ++index) {
+        if (!drawn[static_cast<std::size_t>(index)] &&
+            unchanged_with[static_cast<std::size_t>(index)] >
+                unchanged_with[static_cast<std::size_t>(transparent)]) {
+          transparent = index;
+        }
+      }
+      shared.transparent = transparent;
     }
     shared.bits = std::max(2, BitsOf(highest + 1));
     candidates.push_back(std::move(shared));
@@ -462,24 +658,40 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
     }
   }
   std::vector<PixelChoice> choices(static_cast<std::size_t>(rect.width) * rect.height);
+  std::vector<Candidate> interlaced;
   for (Candidate& c : candidates) {
-    std::size_t i = 0;
-    for (int y = rect.top; y < rect.top + rect.height; ++y) {
-      for (int x = rect.left; x < rect.left + rect.width; ++x) {
-        const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
-        const std::uint32_t colour = Pack(rgb + 3 * pixel);
-        if (Changed(rgb, pixel)) {
-          choices[i++] = {static_cast<std::int16_t>(c.table.Find(colour)), -1};
-        } else {
-          int own = c.table.FindExact(colour);
-          if (own >= (1 << c.bits) || own == c.transparent) own = -1;
-          choices[i++] = {static_cast<std::int16_t>(c.transparent), static_cast<std::int16_t>(own)};
+    for (const bool interlace : {false, true}) {
+      std::size_t i = 0;
+      for (const int row : RowOrder(rect.height, interlace)) {
+        const int y = rect.top + row;
+        for (int x = rect.left; x < rect.left + rect.width; ++x) {
+          const std::size_t pixel = static_cast<std::size_t>(y) * width_ + x;
+          const std::uint32_t colour = Pack(rgb + 3 * pixel);
+          if (Changed(rgb, pixel)) {
+            choices[i++] = {static_cast<std::int16_t>(c.table.Find(colour)), -1};
+          } else {
+            int own = c.table.FindExact(colour);
+            if (own >= (1 << c.bits) || own == c.transparent) own = -1;
+            choices[i++] = {static_cast<std::int16_t>(c.transparent),
+                            static_cast<std::int16_t>(own)};
+          }
         }
       }
+      ChosenPixels pixels = BestWay(choices, static_cast<std::size_t>(rect.width), c.bits);
+      const std::uint64_t bytes = pixels.bytes + (c.local ? 3u << c.bits : 0u);
+      if (!interlace) {
+        c.pixels = std::move(pixels);
+        c.bytes = bytes;
+      } else if (bytes < c.bytes) {
+        Candidate other = c;
+        other.pixels = std::move(pixels);
+        other.bytes = bytes;
+        other.interlaced = true;
+        interlaced.push_back(std::move(other));
+      }
     }
-    c.pixels = BestWay(choices, static_cast<std::size_t>(rect.width), c.bits);
-    c.bytes = c.pixels.bytes + (c.local ? 3u << c.bits : 0u);
   }
+  for (Candidate& c : interlaced) candidates.push_back(std::move(c));
   const Candidate& best =
       *std::min_element(candidates.begin(), candidates.end(),
                         [](const Candidate& a, const Candidate& b) { return a.bytes < b.bytes; });
@@ -502,10 +714,10 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
   // stand-in table of that size while it starts the image (it writes no shared table here).
   ColorMapObject* screen_map = gif_->SColorMap;
   if (!best.local) gif_->SColorMap = CodeSizeMap(best.bits);
-  const bool described =
-      EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
-          GIF_ERROR &&
-      EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, false, map) != GIF_ERROR;
+  const bool described = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
+                                          extension) != GIF_ERROR &&
+                         EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height,
+                                          best.interlaced, map) != GIF_ERROR;
   gif_->SColorMap = screen_map;
   if (map != nullptr) GifFreeMapObject(map);
   // giflib keeps its own copy of a local table only to set up the compressor, and drops it

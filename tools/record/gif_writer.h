@@ -1,6 +1,7 @@
 // An animated GIF of the screen: GIF89a, looping for ever, each stored frame only the rectangle
 // that changed since the one before, its unchanged pixels transparent or drawn as LZW packs
-// them best, with the shared colour table or one of its own, whichever is smaller.
+// them best, its rows in order or interlaced, with the shared colour table or one of its own,
+// whichever is smallest.
 #pragma once
 
 #include <algorithm>
@@ -38,7 +39,7 @@ class ColourCensus {
   std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
   struct FrameColours {
     std::vector<std::uint32_t> colours;  // of its changed pixels, ascending
-    std::uint64_t weight;                // its changed pixels
+    std::uint64_t weight;                // the bytes LZW packs its changed rectangle in
   };
   std::vector<FrameColours> frames_;
   std::vector<std::uint8_t> previous_;

@@ -7,7 +7,6 @@ namespace record {
 namespace {
 
 constexpr int kMaxCode = 4095;  // giflib clears the table when its next code reaches this
-constexpr int kLookahead = 48;  // pixels looked ahead to weigh two ways of a pixel
 
 // The string table of giflib's compressor: (prefix code, pixel) -> code. Each entry keeps the
 // generation it was made in, so that a clear is one increment.
@@ -95,23 +94,36 @@ class Compressor {
   std::uint64_t bits_ = 0;
 };
 
-// How many pixels from `at` on the string `code` can still grow by in the table as it is,
-// taking whichever way of a pixel keeps it growing.
-int MatchLength(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels,
-                std::size_t at) {
-  int length = 0;
-  for (std::size_t i = at; i < pixels.size() && length < kLookahead; ++i, ++length) {
-    int next = table.Find(code, pixels[i].first);
-    if (next < 0 && pixels[i].second >= 0) next = table.Find(code, pixels[i].second);
+// `length` plus how many pixels from `at` on the string `code` can still grow by in
+// the table as it is, taking whichever way of each pixel lets it grow the furthest; where both
+// ways grow it, both are followed while `budget` lasts, and then the first.
+int Longest(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels, std::size_t at,
+            int length, int& budget, int lookahead) {
+  for (std::size_t i = at; i < pixels.size() && length < lookahead; ++i, ++length) {
+    const int a = table.Find(code, pixels[i].first);
+    const int b = pixels[i].second >= 0 ? table.Find(code, pixels[i].second) : -1;
+    if (a >= 0 && b >= 0 && --budget > 0) {
+      return std::max(Longest(table, a, pixels, i + 1, length + 1, budget, lookahead),
+                      Longest(table, b, pixels, i + 1, length + 1, budget, lookahead));
+    }
+    const int next = a >= 0 ? a : b;
     if (next < 0) break;
     code = next;
   }
   return length;
 }
 
+// How many pixels from `at` on the string `code` can still grow by in the table as it is.
+int MatchLength(const LzwTable& table, int code, const std::vector<PixelChoice>& pixels,
+                std::size_t at, int lookahead) {
+  int budget = 64;
+  return Longest(table, code, pixels, at, 0, budget, lookahead);
+}
+
 }  // namespace
 
-ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_pixel) {
+ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_pixel,
+                          int lookahead) {
   ChosenPixels chosen;
   chosen.indices.resize(pixels.size());
   Compressor compressor(bits_per_pixel);
@@ -129,8 +141,8 @@ ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_p
   auto start = [&](std::size_t i) {
     const PixelChoice& p = pixels[i];
     if (p.second < 0) return static_cast<int>(p.first);
-    return prefer_second(MatchLength(table, p.first, pixels, i + 1),
-                         MatchLength(table, p.second, pixels, i + 1), i)
+    return prefer_second(MatchLength(table, p.first, pixels, i + 1, lookahead),
+                         MatchLength(table, p.second, pixels, i + 1, lookahead), i)
                ? static_cast<int>(p.second)
                : static_cast<int>(p.first);
   };
@@ -142,8 +154,10 @@ ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_p
     const int b = p.second >= 0 ? table.Find(code, p.second) : -1;
     int pixel;
     if (a >= 0 && b >= 0) {
-      pixel = MatchLength(table, b, pixels, i + 1) > MatchLength(table, a, pixels, i + 1) ? p.second
-                                                                                          : p.first;
+      pixel = prefer_second(MatchLength(table, a, pixels, i + 1, lookahead),
+                            MatchLength(table, b, pixels, i + 1, lookahead), i)
+                  ? p.second
+                  : p.first;
       code = pixel == p.first ? a : b;
     } else if (a >= 0 || b >= 0) {
       pixel = a >= 0 ? p.first : p.second;

@@ -22,7 +22,10 @@ struct ChosenPixels {
 };
 
 // Chooses between the two ways of each pixel that has two, for an image whose colour table
-// has 2^`bits_per_pixel` entries (1..8). Deterministic.
-ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_pixel);
+// has 2^`bits_per_pixel` entries (1..8), weighing them by how far each grows the string over
+// the next `lookahead` pixels. Deterministic.
+constexpr int kLookahead = 48;
+ChosenPixels ChoosePixels(const std::vector<PixelChoice>& pixels, int bits_per_pixel,
+                          int lookahead = kLookahead);
 
 }  // namespace record
