@@ -2,6 +2,9 @@
 // tools: the stand-in PC powered on with the headless host attached, output not echoed.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "gfx/surfaces.h"
 #include "gfx/video.h"
 #include "host/headless_host.h"
@@ -24,6 +27,32 @@ inline void BootHeadlessDrawingOffScreen(host::HeadlessHost& host) {
   BootHeadless(host);
   gfx::VgaInit();
   gfx::SetTarget(gfx::kTargetVirtual);
+}
+
+// The intro's first frame (the backdrop) as display memory held it, with the DAC as it stood
+// when frame `dac_frame` was shown: 1 for the backdrop's own colours, 2 once the ball's shades
+// are set (they may recolour logo pixels that share their entries). The program ends there, as
+// if by Exit; `pixels` stays empty if it ended before.
+struct BackdropPicture {
+  std::vector<std::uint8_t> pixels;  // 320 x 200 palette indices
+  platform::DacTable dac{};
+};
+inline BackdropPicture CaptureBackdrop(std::uint64_t dac_frame = 1) {
+  BackdropPicture backdrop;
+  host::HeadlessHost host;
+  host.SetFrameSink([&backdrop, dac_frame](std::uint64_t frame) {
+    if (frame == 1) {
+      backdrop.pixels.assign(platform::DisplayMemory(),
+                             platform::DisplayMemory() + platform::kDisplayBytes);
+    }
+    if (frame == dac_frame) {
+      backdrop.dac = platform::Dac();
+      platform::Exit(0);
+    }
+  });
+  BootHeadless(host);
+  platform::RunProgram(RunIntro);
+  return backdrop;
 }
 
 }  // namespace intro

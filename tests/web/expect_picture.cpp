@@ -15,19 +15,6 @@
 
 namespace {
 
-std::vector<std::uint8_t> frame;
-platform::DacTable dac;
-
-// The backdrop is the first frame; the ball's shades reach the DAC after it.
-void FirstFrames(std::uint64_t shown) {
-  if (shown == 1) {
-    frame.assign(platform::DisplayMemory(), platform::DisplayMemory() + platform::kDisplayBytes);
-  } else if (shown == 2) {
-    dac = platform::Dac();
-    platform::Exit(0);
-  }
-}
-
 bool ReadSize(const char* text, int& value) {
   const char* end = text + std::strlen(text);
   return std::from_chars(text, end, value).ptr == end && value > 0 && value <= 8192;
@@ -42,11 +29,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zorvex_web_expect WIDTH HEIGHT\n");
     return 2;
   }
-  host::HeadlessHost host;
-  host.SetFrameSink(FirstFrames);
-  intro::BootHeadless(host);
-  platform::RunProgram(intro::RunIntro);
-  if (frame.size() != platform::kDisplayBytes) {
+  // The logo's colours once the ball's shades are set, as the page shows them.
+  const intro::BackdropPicture backdrop = intro::CaptureBackdrop(2);
+  if (backdrop.pixels.size() != platform::kDisplayBytes) {
     std::fprintf(stderr, "zorvex_web_expect: the intro showed no frame\n");
     return 1;
   }
@@ -56,7 +41,7 @@ int main(int argc, char** argv) {
   scaler.SetTarget(pixels.data(), width * 4,
                    host::ComputeGeometry({width, height}, host::Aspect::k4x3),
                    {0, 8, 16, 0xFF000000u});
-  scaler.Update(frame.data(), dac);
+  scaler.Update(backdrop.pixels.data(), backdrop.dac);
   std::fwrite(pixels.data(), 4, pixels.size(), stdout);
   return 0;
 }

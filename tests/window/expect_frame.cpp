@@ -6,29 +6,18 @@
 
 #include "host/headless_host.h"
 #include "host/scaler.h"
-#include "intro/driver.h"
+#include "intro/headless_machine.h"
 #include "platform/pc.h"
 
 namespace {
 
-std::vector<std::uint8_t> frame;
-platform::DacTable dac;
-
-// The backdrop is the first frame; the ball's shades go into the DAC after it (and may
-// recolour logo pixels that share their entries), so the colours come from the second.
-void FirstFrames(std::uint64_t shown) {
-  if (shown == 1) {
-    frame.assign(platform::DisplayMemory(), platform::DisplayMemory() + platform::kDisplayBytes);
-  } else if (shown == 2) {
-    dac = platform::Dac();
-    platform::Exit(0);
-  }
-}
-
+// The backdrop with the DAC of the second frame: the ball's shades go into the DAC after the
+// first and may recolour logo pixels that share their entries.
+intro::BackdropPicture backdrop;
 bool SolidAround(int x, int y) {
-  const std::uint8_t c = frame[static_cast<std::size_t>(y * 320 + x)];
+  const std::uint8_t c = backdrop.pixels[static_cast<std::size_t>(y * 320 + x)];
   for (int dx = -1; dx <= 1; ++dx) {
-    if (frame[static_cast<std::size_t>(y * 320 + x + dx)] != c) return false;
+    if (backdrop.pixels[static_cast<std::size_t>(y * 320 + x + dx)] != c) return false;
   }
   return true;
 }
@@ -36,14 +25,8 @@ bool SolidAround(int x, int y) {
 }  // namespace
 
 int main() {
-  host::HeadlessHost host;
-  host.SetFrameSink(FirstFrames);
-  platform::MachineConfig config;
-  config.echo_output = false;
-  intro::LoadProgram();
-  platform::Boot(config, host);
-  platform::RunProgram(intro::RunIntro);
-  if (frame.empty()) {
+  backdrop = intro::CaptureBackdrop(2);
+  if (backdrop.pixels.empty()) {
     std::fprintf(stderr, "expect_frame: the intro showed no frame\n");
     return 1;
   }
@@ -51,7 +34,7 @@ int main() {
   for (int y = 110; y < 200; y += 3) {
     for (int x = 1; x < 319; x += 5) {
       if (!SolidAround(x, y)) continue;
-      const auto& rgb = dac[frame[static_cast<std::size_t>(y * 320 + x)]];
+      const auto& rgb = backdrop.dac[backdrop.pixels[static_cast<std::size_t>(y * 320 + x)]];
       if (rgb[0] == 0 && rgb[1] == 0 && rgb[2] == 0) continue;
       std::printf("%d %d %d %d %d\n", x, y, host::DacTo8Bit(rgb[0]), host::DacTo8Bit(rgb[1]),
                   host::DacTo8Bit(rgb[2]));

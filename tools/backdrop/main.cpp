@@ -19,27 +19,6 @@
 
 namespace {
 
-struct Shot {
-  std::vector<std::uint8_t> pixels;  // 320 x 200 palette indices
-  platform::DacTable dac{};
-};
-
-// The first frame is the backdrop's flip; the program ends right there, as if by Exit.
-Shot FirstFrame() {
-  Shot shot;
-  host::HeadlessHost host;
-  host.SetFrameSink([&shot](std::uint64_t frame) {
-    if (frame != 1) return;
-    shot.pixels.assign(platform::DisplayMemory(),
-                       platform::DisplayMemory() + platform::kDisplayBytes);
-    shot.dac = platform::Dac();
-    platform::Exit(0);
-  });
-  intro::BootHeadless(host);
-  platform::RunProgram(intro::RunIntro);
-  return shot;
-}
-
 // The frame rows that show nothing but source rows `first`..`last`, as [begin, end).
 std::pair<int, int> FrameRows(const host::Geometry& geometry, int first, int last) {
   int begin = -1;
@@ -82,7 +61,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const Shot shot = FirstFrame();
+    const intro::BackdropPicture shot = intro::CaptureBackdrop();
     if (shot.pixels.empty()) {
       std::fprintf(stderr, "make-backdrop: the intro ended before its first frame\n");
       return 1;

@@ -30,21 +30,11 @@ struct Picture {
 
 // The first frame, as the monitor showed it (4:3), in the DAC's colours.
 Picture Backdrop() {
-  std::vector<std::uint8_t> pixels;
-  platform::DacTable dac{};
-  host::HeadlessHost host;
-  host.SetFrameSink([&](std::uint64_t frame) {
-    if (frame != 1) return;
-    pixels.assign(platform::DisplayMemory(), platform::DisplayMemory() + platform::kDisplayBytes);
-    dac = platform::Dac();
-    platform::Exit(0);
-  });
-  intro::BootHeadless(host);
-  platform::RunProgram(intro::RunIntro);
-  if (pixels.empty()) throw std::runtime_error("the intro ended before its first frame");
+  const intro::BackdropPicture backdrop = intro::CaptureBackdrop();
+  if (backdrop.pixels.empty()) throw std::runtime_error("the intro ended before its first frame");
   record::FrameScaler scaler(1, record::Aspect::k4x3);
   Picture picture{scaler.width(), scaler.height(), std::vector<std::uint8_t>(scaler.frame_bytes())};
-  scaler.Render(pixels.data(), dac, picture.rgb.data());
+  scaler.Render(backdrop.pixels.data(), backdrop.dac, picture.rgb.data());
   return picture;
 }
 
