@@ -107,23 +107,32 @@ std::vector<host::ScriptedKey> Keys() {
   return keys;
 }
 
-TEST(FrameLoop, AllocatesNothingFromTheFirstFrameToTheLast) {
-  host::HeadlessHost host(Keys());
+// Counts the allocations between the first frame the host shows and the last.
+struct FrameCounts {
   std::uint64_t at_first = 0;
   std::uint64_t at_last = 0;
   std::uint64_t frames = 0;
-  host.SetFrameSink([&](std::uint64_t frame) {
+};
+void CountFrames(host::HeadlessHost& host, FrameCounts& counts) {
+  host.SetFrameSink([&counts](std::uint64_t frame) {
     const std::uint64_t now = allocations.load(std::memory_order_relaxed);
-    if (frame == 1) at_first = now;
-    at_last = now;
-    frames = frame;
+    if (frame == 1) counts.at_first = now;
+    counts.at_last = now;
+    counts.frames = frame;
   });
+}
+
+TEST(FrameLoop, AllocatesNothingFromTheFirstFrameToTheLast) {
+  host::HeadlessHost host(Keys());
+  FrameCounts counts;
+  CountFrames(host, counts);
   intro::BootHeadless(host);
   ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);
 
-  EXPECT_EQ(frames, 2 * kCycleFrames - 1) << "two whole cycles and the backdrop";
+  EXPECT_EQ(counts.frames, 2 * kCycleFrames - 1) << "two whole cycles and the backdrop";
   EXPECT_EQ(intro::PageNumber(), 7);
-  EXPECT_EQ(at_last - at_first, 0u) << "allocations between the first frame and the last";
+  EXPECT_EQ(counts.at_last - counts.at_first, 0u)
+      << "allocations between the first frame and the last";
 }
 
 // The counter itself counts: a run with the tests' usual kind of observer attached allocates
@@ -134,18 +143,13 @@ TEST(FrameLoop, TheCounterSeesAnObserverThatKeepsEntries) {
     std::vector<platform::LogEntry> kept;
   } keeper;
   host::HeadlessHost host(Keys());
-  std::uint64_t at_first = 0;
-  std::uint64_t at_last = 0;
-  host.SetFrameSink([&](std::uint64_t frame) {
-    const std::uint64_t now = allocations.load(std::memory_order_relaxed);
-    if (frame == 1) at_first = now;
-    at_last = now;
-  });
+  FrameCounts counts;
+  CountFrames(host, counts);
   intro::BootHeadless(host);
   platform::SetObserver(&keeper);
   ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);
   platform::SetObserver(nullptr);
-  EXPECT_GT(at_last - at_first, 0u);
+  EXPECT_GT(counts.at_last - counts.at_first, 0u);
 }
 
 }  // namespace
