@@ -29,11 +29,16 @@ export function serve(dir) {
   });
 }
 
-// Chromium with a fresh profile that is removed on close; gives {browser, close}.
-export async function launch(extraArgs = []) {
+// Chromium with a fresh profile that is removed on close; gives {browser, close}. With a
+// `scale`, the screen itself has that many device pixels a CSS pixel (not an emulation of it:
+// an emulated scale leaves ResizeObserver's device pixels at CSS pixels) and pages open at the
+// window's size, `window` [width, height].
+export async function launch(extraArgs = [], { scale = 0, window = [1000, 700] } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'zorvex-chromium-'));
+  const screen = scale ? [`--force-device-scale-factor=${scale}`, `--window-size=${window[0]},${window[1]}`] : [];
   const browser = await puppeteer.launch({
-    executablePath: chromiumPath, headless: true, userDataDir: profile, args: [...chromiumArgs, ...extraArgs],
+    executablePath: chromiumPath, headless: true, userDataDir: profile,
+    args: [...chromiumArgs, ...screen, ...extraArgs], ...(scale ? { defaultViewport: null } : {}),
   });
   return {
     browser,

@@ -1,101 +1,142 @@
-// The page end to end in headless Chromium: served on the loopback, it shows the intro in a 4:3
-// canvas (the logo pixel for pixel as the native scaler draws it, letters being written) that
-// follows the page's size, frames that do not race after the page was held back, keys that do
-// not reach the page while it runs, held Escape ends the run by the intro's own path and
-// the credit line shows on the page, and nothing is reported as an error on the way.
+// The page end to end in headless Chromium. The page is one file: served on the loopback and
+// opened from disk alike, it asks for nothing else and shows the intro in a 4:3 canvas (the
+// logo pixel for pixel as the native scaler draws it, letters being written) that follows the
+// page's size; frames do not race after the page was held back; keys do not reach the page
+// while it runs; held Escape ends the run by the intro's own path and the credit line shows; in
+// a frame, keys reach it once the frame has the focus. A browser that cannot start it shows one
+// line. On screens of 1 to 3 device pixels a CSS pixel, what the screen shows over the canvas
+// is the canvas's own pixels. A narrow page draws a canvas below 320 pixels. On a phone no text
+// line is cut, and a held touch on the picture ends the run where a tap does not. Nothing is
+// reported as an error on the way.
 // node e2e.mjs WEB_BUILD_DIR EXPECT_PICTURE_TOOL
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { join, resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { inflateSync } from 'node:zlib';
 import { launch, serve } from './browser.mjs';
 
 const [webDir, expectPicture] = process.argv.slice(2).map((arg) => resolve(arg));
 const credit = 'ZORVEX BBs intro by NoVaRiX';
+const startLines = 'VGA card detected\n80586 processor detected\n';
 if (!existsSync(join(webDir, 'index.html'))) {
   console.log(`skipped: ${join(webDir, 'index.html')} is not there (make web builds it)`);
   process.exit(77);
 }
+const fileUrl = pathToFileURL(join(webDir, 'index.html')).href;
 
 const failures = [];
 const fail = (text) => { failures.push(text); console.log('FAIL: ' + text); };
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const began = Date.now();
+const section = (name) => console.log(`--- ${name} (at ${((Date.now() - began) / 1000).toFixed(1)} s)`);
 
-const server = await serve(webDir);
-const chromium = await launch();
-try {
-  const page = await chromium.browser.newPage();
-  await page.setViewport({ width: 1000, height: 700 });
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') fail(`console ${m.type()}: ${m.text()}`); });
-  page.on('pageerror', (e) => fail('page error: ' + e.message));
-  page.on('requestfailed', (r) => fail(`request failed: ${r.url()} ${r.failure()?.errorText}`));
-  page.on('response', (r) => { if (r.status() >= 400) fail(`HTTP ${r.status()} for ${r.url()}`); });
-
-  await page.goto(server.url);
-  await page.waitForFunction(() => page.firstPicture > 0, { timeout: 10000 });
-  await sleep(4000);
-
-  // The canvas: 4:3 in device pixels and on the page, as wide as the page allows.
-  const checkCanvas = async (what) => {
-    const box = await page.evaluate(() => {
-      const c = document.getElementById('screen');
-      const r = c.getBoundingClientRect();
-      return { width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height, ratio: devicePixelRatio };
-    });
-    console.log(`${what}: canvas ${box.width}x${box.height} device pixels, ${box.cssWidth}x${box.cssHeight} on the page`);
-    if (Math.abs(box.width * 3 - box.height * 4) > 4 || Math.abs(box.cssWidth * 3 - box.cssHeight * 4) > 4) {
-      fail(`${what}: the canvas is not 4:3: ${box.width}x${box.height} (${box.cssWidth}x${box.cssHeight} on the page)`);
-    }
-    // Shown pixel for pixel: a canvas the browser has to resample is blurred and costs CPU.
-    if (Math.abs(box.cssWidth * box.ratio - box.width) > 0.01 || Math.abs(box.cssHeight * box.ratio - box.height) > 0.01) {
-      fail(`${what}: the canvas's ${box.width}x${box.height} pixels are shown resampled to ${box.cssWidth}x${box.cssHeight} CSS pixels (ratio ${box.ratio})`);
-    }
-    return box;
-  };
-
-  // Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
-  // {width, height, data} with data as an array of RGBA bytes.
-  const grab = () => page.evaluate(() => {
-    const c = document.getElementById('screen');
-    const copy = document.createElement('canvas');
-    copy.width = c.width;
-    copy.height = c.height;
-    const context = copy.getContext('2d', { willReadFrequently: true });
-    context.drawImage(c, 0, 0);
-    const d = context.getImageData(0, 0, c.width, c.height);
-    return { width: d.width, height: d.height, data: Array.from(d.data) };
+// Reports whatever the page reports as an error, and any request but for the page itself.
+function watch(page, what, allowed) {
+  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') fail(`${what}: console ${m.type()}: ${m.text()}`); });
+  page.on('pageerror', (e) => fail(`${what}: page error: ${e.message}`));
+  page.on('requestfailed', (r) => fail(`${what}: request failed: ${r.url()} ${r.failure()?.errorText}`));
+  page.on('response', (r) => { if (r.status() >= 400) fail(`${what}: HTTP ${r.status()} for ${r.url()}`); });
+  page.on('request', (r) => {
+    if (!allowed.includes(r.url()) && !r.url().startsWith('data:')) fail(`${what}: the page asked for ${r.url()}; it should be one file`);
   });
-  const at = (img, x, y) => img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3);
+}
 
-  // The logo: every canvas pixel below the text lines (source rows 120..199) exactly as the
-  // native scaler draws the backdrop at this size, blended rows and columns included. The ball
-  // may pass over the logo, so a pixel counts as wrong only when it is wrong in two pictures
-  // taken 300 ms apart.
-  const checkLogo = async (what) => {
-    const first = await grab();
-    await sleep(300);
-    const second = await grab();
-    const expected = execFileSync(expectPicture, [String(first.width), String(first.height)], { maxBuffer: 1 << 28 });
-    let differ = 0;
-    let compared = 0;
-    for (let y = Math.ceil(121 * first.height / 200); y < first.height; y++) {
-      for (let x = 0; x < first.width; x++) {
-        const i = (y * first.width + x) * 4;
-        compared++;
-        const same = (img) => img.data[i] === expected[i] && img.data[i + 1] === expected[i + 1] && img.data[i + 2] === expected[i + 2];
-        if (same(first) || same(second)) continue;
-        if (++differ <= 3) {
-          fail(`${what}: canvas pixel (${x},${y}) is ${at(second, x, y).join(' ')}, the native scaler draws ${expected[i]} ${expected[i + 1]} ${expected[i + 2]}`);
-        }
+const started = (page) => page.waitForFunction(() => page.firstPicture > 0, { timeout: 10000 });
+
+// The canvas: 4:3, and its backing store exactly the device pixels it covers (a canvas the
+// browser has to resample is blurred and costs CPU). Those are what ResizeObserver tells, where
+// it tells device pixels; under an emulated scale it tells CSS pixels, and the CSS size times
+// the scale stands.
+async function checkCanvas(page, what) {
+  const box = await page.evaluate(() => new Promise((done) => {
+    const c = document.getElementById('screen');
+    const observer = new ResizeObserver((entries) => {
+      observer.disconnect();
+      const d = entries[0].devicePixelContentBoxSize?.[0];
+      const r = c.getBoundingClientRect();
+      done({ width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height, ratio: devicePixelRatio,
+        device: d ? [d.inlineSize, d.blockSize] : null });
+    });
+    observer.observe(c, { box: 'device-pixel-content-box' });
+  }));
+  console.log(`${what}: canvas ${box.width}x${box.height} device pixels, ${box.cssWidth}x${box.cssHeight} on the page at ${box.ratio}`);
+  if (Math.abs(box.width * 3 - box.height * 4) > 4 || Math.abs(box.cssWidth * 3 - box.cssHeight * 4) > 4) {
+    fail(`${what}: the canvas is not 4:3: ${box.width}x${box.height} (${box.cssWidth}x${box.cssHeight} on the page)`);
+  }
+  const cssDevice = [box.cssWidth * box.ratio, box.cssHeight * box.ratio];
+  const told = box.device && Math.abs(box.device[0] - cssDevice[0]) < 1.5 && Math.abs(box.device[1] - cssDevice[1]) < 1.5;
+  const covers = told ? box.device : cssDevice;
+  // The CSS size is held in 64ths of a CSS pixel.
+  const slack = told ? 0 : box.ratio / 64;
+  if (Math.abs(covers[0] - box.width) > slack || Math.abs(covers[1] - box.height) > slack) {
+    fail(`${what}: the canvas's ${box.width}x${box.height} pixels are shown resampled to ${covers[0]}x${covers[1]} device pixels`);
+  }
+  return box;
+}
+
+// Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
+// {width, height, data} with data as an array of RGBA bytes.
+const grab = (page) => page.evaluate(() => {
+  const c = document.getElementById('screen');
+  const copy = document.createElement('canvas');
+  copy.width = c.width;
+  copy.height = c.height;
+  const context = copy.getContext('2d', { willReadFrequently: true });
+  context.drawImage(c, 0, 0);
+  const d = context.getImageData(0, 0, c.width, c.height);
+  return { width: d.width, height: d.height, data: Array.from(d.data) };
+});
+const at = (img, x, y) => [...img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3)];
+
+// What the native scaler draws of the backdrop at a size, RGBA bytes.
+const expectedPictures = new Map();
+function expectedPicture(width, height) {
+  const key = `${width}x${height}`;
+  if (!expectedPictures.has(key)) {
+    expectedPictures.set(key, execFileSync(expectPicture, [String(width), String(height)], { maxBuffer: 1 << 28 }));
+  }
+  return expectedPictures.get(key);
+}
+
+// Compares the logo band (source rows 121..199, below the text lines) of two pictures taken a
+// moment apart, at (left, top) of them, with the native scaler's picture at `width` x
+// `height`; the ball may pass over the logo, so a pixel counts as wrong only when it is wrong in
+// both. Gives the number of wrong pixels and of those compared; reports the first few.
+function compareLogo(what, pictures, left, top, width, height, report = true) {
+  const expected = expectedPicture(width, height);
+  let differ = 0;
+  let compared = 0;
+  for (let y = Math.ceil(121 * height / 200); y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * 4;
+      compared++;
+      const px = (img) => {
+        const j = ((top + y) * img.width + left + x) * 4;
+        return [img.data[j], img.data[j + 1], img.data[j + 2]];
+      };
+      const same = (img) => { const p = px(img); return p[0] === expected[i] && p[1] === expected[i + 1] && p[2] === expected[i + 2]; };
+      if (pictures.some(same)) continue;
+      if (++differ <= 3 && report) {
+        fail(`${what}: pixel (${x},${y}) is ${px(pictures[pictures.length - 1]).join(' ')}, the native scaler draws ${expected[i]} ${expected[i + 1]} ${expected[i + 2]}`);
       }
     }
-    console.log(`${what}: ${compared - differ} of ${compared} pixels of the logo band as the native scaler draws them`);
-    return first;
-  };
+  }
+  return { differ, compared };
+}
 
-  const box = await checkCanvas('1000x700 page');
-  const shot = await checkLogo('1000x700 page');
+// The logo on the canvas as the native scaler draws it at the canvas's size.
+async function checkLogo(page, what) {
+  const first = await grab(page);
+  await sleep(300);
+  const second = await grab(page);
+  const { differ, compared } = compareLogo(what, [first, second], 0, 0, first.width, first.height);
+  console.log(`${what}: ${compared - differ} of ${compared} pixels of the logo band as the native scaler draws them`);
+  return first;
+}
 
-  // The letters: the text rows above the logo are no longer black, and they change.
+// The letters: the text rows above the logo are lit, and they change within a second.
+async function checkLetters(page, what, shot) {
   const textPixels = (img) => {
     let lit = 0;
     const rows = Math.floor(img.height * 100 / 200);
@@ -109,56 +150,321 @@ try {
   };
   const litBefore = textPixels(shot);
   await sleep(1000);
-  const later = await grab();
+  const later = await grab(page);
   const litAfter = textPixels(later);
-  console.log(`letters: ${litBefore} lit samples above the logo, ${litAfter} a second later`);
-  if (litBefore < 200) fail(`after 4 s only ${litBefore} lit samples above the logo: no letters written?`);
-  if (litAfter === litBefore && later.data.every((v, i) => v === shot.data[i])) fail('the picture did not change in a second');
+  console.log(`${what}: ${litBefore} lit samples above the logo, ${litAfter} a second later`);
+  // The ball alone lights about 0.5 % of the samples, the letters of a few seconds more.
+  const least = Math.ceil(0.003 * Math.floor(shot.height / 4) * Math.floor(shot.width / 2));
+  if (litBefore < least) fail(`${what}: only ${litBefore} lit samples above the logo: no letters written?`);
+  if (litAfter === litBefore && later.data.every((v, i) => v === shot.data[i])) fail(`${what}: the picture did not change in a second`);
+}
 
-  // A bigger page on a denser screen: the canvas follows at once, drawn again at its new size.
-  await page.setViewport({ width: 1600, height: 1100, deviceScaleFactor: 1.5 });
-  await sleep(500);
-  const bigger = await checkCanvas('1600x1100 page at 1.5 device pixels a pixel');
-  if (bigger.width <= box.width) fail(`the canvas stayed ${bigger.width} wide on a wider page`);
-  await checkLogo('1600x1100 page at 1.5 device pixels a pixel');
-
-  // The browser holds the page back for 2 s (as it does a hidden tab's timers): the frames go
-  // on at the VGA's pace from there, without racing through the ones it missed.
-  await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 2000); });
-  const before = await page.evaluate(() => page.pictures);
-  await sleep(500);
-  const caughtUp = (await page.evaluate(() => page.pictures)) - before;
-  console.log(`after a 2 s stall: ${caughtUp} pictures in the next 0.5 s`);
-  if (caughtUp > 50) fail(`after a 2 s stall the page raced: ${caughtUp} pictures in 0.5 s (about 35 at 70 Hz)`);
-
-  // Keys are the intro's: the page does not act on them while it runs.
-  await page.evaluate(() => addEventListener('keydown', (e) => { window.lastKeyPrevented = e.defaultPrevented; }));
-  await page.keyboard.press('ArrowDown');
-  if (!(await page.evaluate(() => window.lastKeyPrevented))) fail('ArrowDown reached the page while the intro runs');
-
-  // Escape held: the run ends by the intro's own path and the credit line shows on the page.
+// Holds the run's end (Escape held, or a finger) until the credit line shows; then the text
+// block alone shows what the program printed, and the exit code is 0.
+async function checkEnds(page, what, hold, release, frame = page) {
   const pressed = Date.now();
-  await page.keyboard.down('Escape');
+  await hold();
   try {
-    await page.waitForFunction((line) => document.getElementById('dos').textContent.includes(line), { timeout: 30000 }, credit);
+    await frame.waitForFunction((line) => document.getElementById('dos').textContent.includes(line), { timeout: 30000 }, credit);
   } catch {
-    fail('the credit line did not show within 30 s of holding Escape');
+    fail(`${what}: the credit line did not show within 30 s`);
   }
-  await page.keyboard.up('Escape');
-  const end = await page.evaluate(() => ({
+  await release();
+  const end = await frame.evaluate(() => ({
     text: document.getElementById('dos').textContent,
     exitCode: page.exitCode,
     canvas: getComputedStyle(document.getElementById('screen')).display,
     visible: document.getElementById('dos').getBoundingClientRect().height > 0,
   }));
-  console.log(`Escape held: ended after ${((Date.now() - pressed) / 1000).toFixed(2)} s; the page shows:\n${end.text}`);
-  const expected = ['VGA card detected', '80586 processor detected', credit].join('\n') + '\n';
-  if (end.text !== expected) fail(`the text block shows ${JSON.stringify(end.text)}, expected ${JSON.stringify(expected)}`);
-  if (end.exitCode !== 0) fail(`exit code ${end.exitCode}, expected 0`);
-  if (end.canvas !== 'none' || !end.visible) fail('after the run the page does not show the text block alone');
-  await sleep(500);  // any late error
+  console.log(`${what}: ended after ${((Date.now() - pressed) / 1000).toFixed(2)} s; the page shows:\n${end.text}`);
+  const expected = startLines + credit + '\n';
+  if (end.text !== expected) fail(`${what}: the text block shows ${JSON.stringify(end.text)}, expected ${JSON.stringify(expected)}`);
+  if (end.exitCode !== 0) fail(`${what}: exit code ${end.exitCode}, expected 0`);
+  if (end.canvas !== 'none' || !end.visible) fail(`${what}: after the run the page does not show the text block alone`);
+}
+
+const escape = (page) => [() => page.keyboard.down('Escape'), () => page.keyboard.up('Escape')];
+
+// A PNG screenshot (8-bit RGB or RGBA, not interlaced) as {width, height, data} RGBA bytes.
+function decodePng(png) {
+  let width = 0;
+  let height = 0;
+  let channels = 0;
+  const idat = [];
+  for (let pos = 8; pos < png.length;) {
+    const length = png.readUInt32BE(pos);
+    const kind = png.toString('ascii', pos + 4, pos + 8);
+    const data = png.subarray(pos + 8, pos + 8 + length);
+    if (kind === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[data[9]];
+      if (data[8] !== 8 || !channels || data[12] !== 0) throw new Error(`a PNG this test does not read: depth ${data[8]}, type ${data[9]}, interlace ${data[12]}`);
+    } else if (kind === 'IDAT') {
+      idat.push(data);
+    }
+    pos += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const out = Buffer.alloc(width * height * 4);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const row = Buffer.alloc(stride);
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? row[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let predicted = 0;
+      if (filter === 1) predicted = a;
+      else if (filter === 2) predicted = b;
+      else if (filter === 3) predicted = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a);
+        const pb = Math.abs(p - b);
+        const pc = Math.abs(p - c);
+        predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      row[i] = (line[i] + predicted) & 255;
+    }
+    for (let x = 0; x < width; x++) {
+      out[(y * width + x) * 4] = row[x * channels];
+      out[(y * width + x) * 4 + 1] = row[x * channels + 1];
+      out[(y * width + x) * 4 + 2] = row[x * channels + 2];
+      out[(y * width + x) * 4 + 3] = 255;
+    }
+    previous = row;
+  }
+  return { width, height, data: out };
+}
+
+const server = await serve(webDir);
+try {
+  section('served on the loopback');
+  {
+    const chromium = await launch();
+    try {
+      const page = await chromium.browser.newPage();
+      await page.setViewport({ width: 1000, height: 700 });
+      watch(page, 'http', [server.url]);
+      await page.goto(server.url);
+      await started(page);
+      await sleep(4000);
+
+      const box = await checkCanvas(page, '1000x700 page');
+      await checkLetters(page, '1000x700 page', await checkLogo(page, '1000x700 page'));
+
+      // A bigger page on a denser screen: the canvas follows at once, drawn again at its new size.
+      await page.setViewport({ width: 1600, height: 1100, deviceScaleFactor: 1.5 });
+      await sleep(500);
+      const bigger = await checkCanvas(page, '1600x1100 page at 1.5 device pixels a pixel');
+      if (bigger.width <= box.width) fail(`the canvas stayed ${bigger.width} wide on a wider page`);
+      await checkLogo(page, '1600x1100 page at 1.5 device pixels a pixel');
+
+      // The browser holds the page back for 2 s (as it does a hidden tab's timers): the frames go
+      // on at the VGA's pace from there, without racing through the ones it missed.
+      await page.evaluate(() => { const t = performance.now(); while (performance.now() - t < 2000); });
+      const before = await page.evaluate(() => page.pictures);
+      await sleep(500);
+      const caughtUp = (await page.evaluate(() => page.pictures)) - before;
+      console.log(`after a 2 s stall: ${caughtUp} pictures in the next 0.5 s`);
+      if (caughtUp > 50) fail(`after a 2 s stall the page raced: ${caughtUp} pictures in 0.5 s (about 35 at 70 Hz)`);
+
+      // Keys are the intro's: the page does not act on them while it runs.
+      await page.evaluate(() => addEventListener('keydown', (e) => { window.lastKeyPrevented = e.defaultPrevented; }));
+      await page.keyboard.press('ArrowDown');
+      if (!(await page.evaluate(() => window.lastKeyPrevented))) fail('ArrowDown reached the page while the intro runs');
+
+      await checkEnds(page, 'http: Escape held', ...escape(page));
+      await sleep(500);  // any late error
+    } finally {
+      await chromium.close();
+    }
+  }
+
+  section('from disk, and in a frame');
+  // Opened from disk, and inside a frame of another page: the same file plays. In the frame the
+  // keys are the frame's once it has the focus (a click on it).
+  {
+    const chromium = await launch();
+    try {
+      const page = await chromium.browser.newPage();
+      await page.setViewport({ width: 800, height: 640 });
+      watch(page, 'file', [fileUrl]);
+      await page.goto(fileUrl);
+      await started(page);
+      await sleep(2000);
+      await checkCanvas(page, 'file://');
+      await checkLetters(page, 'file://', await checkLogo(page, 'file://'));
+      await checkEnds(page, 'file://: Escape held', ...escape(page));
+
+      const outer = await chromium.browser.newPage();
+      await outer.setViewport({ width: 900, height: 700 });
+      watch(outer, 'frame', [server.url, server.url + 'frame.html']);
+      await outer.setRequestInterception(true);
+      outer.on('request', (r) => {
+        if (r.url() === server.url + 'frame.html') {
+          r.respond({ contentType: 'text/html', body: '<!doctype html><link rel="icon" href="data:,"><p>The intro:</p><iframe src="/" width="640" height="560"></iframe>' });
+        } else {
+          r.continue();
+        }
+      });
+      await outer.goto(server.url + 'frame.html');
+      const frame = await (await outer.waitForSelector('iframe')).contentFrame();
+      await frame.waitForFunction(() => page.firstPicture > 0, { timeout: 10000 });
+      await sleep(1000);
+      await outer.click('iframe');
+      await checkEnds(outer, 'in a frame: Escape held', ...escape(outer), frame);
+    } finally {
+      await chromium.close();
+    }
+  }
+
+  section('a browser that cannot start it');
+  // A browser that cannot start the program: one line says why, nothing throws.
+  for (const { what, script, line } of [
+    { what: 'no WebAssembly', script: 'delete window.WebAssembly;', line: 'WebAssembly required' },
+    { what: 'WebAssembly that does not compile', script: 'WebAssembly.instantiate = () => Promise.reject(new WebAssembly.CompileError("bad module"));', line: 'Program failed to start' },
+  ]) {
+    const chromium = await launch();
+    try {
+      const page = await chromium.browser.newPage();
+      watch(page, what, [fileUrl]);
+      await page.evaluateOnNewDocument(script);
+      await page.goto(fileUrl);
+      await sleep(1500);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('dos').textContent,
+        canvas: getComputedStyle(document.getElementById('screen')).display,
+        hint: getComputedStyle(document.getElementById('hint')).display,
+      }));
+      console.log(`${what}: the page shows ${JSON.stringify(shown.text)}`);
+      if (shown.text !== line + '\n') fail(`${what}: the text block shows ${JSON.stringify(shown.text)}, expected ${JSON.stringify(line + '\n')}`);
+      if (shown.canvas !== 'none' || shown.hint !== 'none') fail(`${what}: the canvas or the hint shows (${shown.canvas}, ${shown.hint})`);
+    } finally {
+      await chromium.close();
+    }
+  }
+
+  section('screens of several device pixels a pixel');
+  // Screens of several device pixels a CSS pixel (as a display's scaling, or a page zoom, makes
+  // them): the screenshot's pixels over the canvas are the canvas's own, the logo as the native
+  // scaler draws it at the canvas's size.
+  for (const scale of [1, 1.25, 1.5, 2, 3]) {
+    const what = `screen at ${scale} device pixels a pixel`;
+    const chromium = await launch([], { scale, window: [640, 560] });
+    try {
+      const page = (await chromium.browser.pages())[0];
+      watch(page, what, [fileUrl]);
+      await page.goto(fileUrl);
+      await started(page);
+      await sleep(1500);
+      const box = await checkCanvas(page, what);
+      const rect = await page.evaluate(() => {
+        const r = document.getElementById('screen').getBoundingClientRect();
+        return { left: r.left * devicePixelRatio, top: r.top * devicePixelRatio };
+      });
+      const shots = [decodePng(await page.screenshot())];
+      await sleep(300);
+      shots.push(decodePng(await page.screenshot()));
+      const left = Math.round(rect.left);
+      const top = Math.round(rect.top);
+      const { differ, compared } = compareLogo(`${what}, on the screen`, shots, left, top, box.width, box.height, false);
+      console.log(`${what}: ${compared - differ} of ${compared} screen pixels of the logo band are the canvas's`);
+      if (differ > 0) {
+        // Where the canvas's pixels would match, for the report.
+        let best = null;
+        for (let dy = -1; dy <= 1; dy++) {
+          for (let dx = -1; dx <= 1; dx++) {
+            const r = compareLogo(what, shots, left + dx, top + dy, box.width, box.height, false);
+            if (!best || r.differ < best.differ) best = { dx, dy, differ: r.differ };
+          }
+        }
+        fail(`${what}: ${differ} of ${compared} screen pixels of the logo band are not the canvas's (canvas at ${rect.left},${rect.top} device pixels; ` +
+          `${best.differ} differ at best, shifted by ${best.dx},${best.dy})`);
+      }
+    } finally {
+      await chromium.close();
+    }
+  }
+
+  section('a narrow page');
+  // A narrow page: a canvas of 200 x 150, drawn by the scaler below the frame's own 320 x 200.
+  {
+    const chromium = await launch();
+    try {
+      const page = await chromium.browser.newPage();
+      watch(page, 'narrow page', [fileUrl]);
+      await page.setViewport({ width: 200, height: 250 });
+      await page.goto(fileUrl);
+      await started(page);
+      await sleep(1500);
+      const box = await checkCanvas(page, 'narrow page');
+      if (box.width !== 200 || box.height !== 150) fail(`narrow page: the canvas is ${box.width}x${box.height}, expected 200x150`);
+      const shown = await page.evaluate(() => page.pictures);
+      await checkLetters(page, 'narrow page', await checkLogo(page, 'narrow page'));
+      if ((await page.evaluate(() => page.pictures)) <= shown) fail('narrow page: the pictures stopped');
+      await checkEnds(page, 'narrow page: Escape held', ...escape(page));
+    } finally {
+      await chromium.close();
+    }
+  }
+
+  section('a phone');
+  // A phone, upright and on its side: every text line whole, the hint telling of the touch, the
+  // picture not scrolled or zoomed by a finger; a tap does not end the run, a held touch does.
+  for (const [width, height] of [[390, 844], [844, 390]]) {
+    const what = `phone ${width}x${height}`;
+    const chromium = await launch();
+    try {
+      const page = await chromium.browser.newPage();
+      watch(page, what, [server.url]);
+      await page.setViewport({ width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+      await page.goto(server.url);
+      await started(page);
+      await sleep(1500);
+      await checkCanvas(page, what);
+      const layout = await page.evaluate(() => {
+        const line = (id) => {
+          const e = document.getElementById(id);
+          const r = e.getBoundingClientRect();
+          return { id, text: e.textContent, width: e.clientWidth, scrollWidth: e.scrollWidth, height: e.clientHeight,
+            scrollHeight: e.scrollHeight, right: r.right, bottom: r.bottom, top: r.top };
+        };
+        const canvas = document.getElementById('screen').getBoundingClientRect();
+        return { lines: [line('dos'), line('hint')], canvasBottom: canvas.bottom, innerWidth, innerHeight,
+          touchAction: getComputedStyle(document.getElementById('screen')).touchAction };
+      });
+      for (const l of layout.lines) {
+        if (l.scrollWidth > l.width || l.scrollHeight > l.height || l.right > layout.innerWidth + 0.5 || l.bottom > layout.innerHeight + 0.5) {
+          fail(`${what}: #${l.id} ${JSON.stringify(l.text)} is cut: ${l.width}x${l.height} shown of ${l.scrollWidth}x${l.scrollHeight}, ` +
+            `right ${l.right} and bottom ${l.bottom} on a ${layout.innerWidth}x${layout.innerHeight} page`);
+        }
+        if (l.top < layout.canvasBottom - 0.5) fail(`${what}: #${l.id} is under the picture (top ${l.top}, the picture ends at ${layout.canvasBottom})`);
+      }
+      const hint = layout.lines[1].text;
+      console.log(`${what}: text block ${JSON.stringify(layout.lines[0].text)}, hint ${JSON.stringify(hint)}`);
+      if (!/touch/i.test(hint)) fail(`${what}: the hint says ${JSON.stringify(hint)}, nothing of a touch`);
+      if (layout.touchAction !== 'none') fail(`${what}: a touch on the picture may scroll or zoom the page (touch-action ${layout.touchAction})`);
+      if (width > height) continue;
+
+      const box = await page.evaluate(() => { const r = document.getElementById('screen').getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
+      await page.touchscreen.touchStart(box[0], box[1]);
+      await sleep(120);
+      await page.touchscreen.touchEnd();
+      await sleep(2000);
+      const afterTap = await page.evaluate(() => ({ text: document.getElementById('dos').textContent, running: page.running }));
+      if (afterTap.text.includes(credit) || !afterTap.running) fail(`${what}: a tap on the picture ended the run`);
+      await checkEnds(page, `${what}: a touch held on the picture`,
+        () => page.touchscreen.touchStart(box[0], box[1]), () => page.touchscreen.touchEnd());
+    } finally {
+      await chromium.close();
+    }
+  }
 } finally {
-  await chromium.close();
   server.close();
 }
 if (failures.length > 0) {
