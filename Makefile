@@ -43,7 +43,7 @@ deb: build
 test-package: deb
 	scripts/test-package $$(ls $(BUILD)/deb/*.deb)
 
-# The page (index.html, zorvex.js, zorvex.wasm) and the frame digest tool for Node, built once
+# The page (index.html, one file) and the frame digest tool for Node, built once
 # and used by the tests of the normal build.
 web: deps
 	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null

@@ -76,18 +76,23 @@ async function checkCanvas(page, what) {
 }
 
 // Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
-// {width, height, data} with data as an array of RGBA bytes.
-const grab = (page) => page.evaluate(() => {
-  const c = document.getElementById('screen');
-  const copy = document.createElement('canvas');
-  copy.width = c.width;
-  copy.height = c.height;
-  const context = copy.getContext('2d', { willReadFrequently: true });
-  context.drawImage(c, 0, 0);
-  const d = context.getImageData(0, 0, c.width, c.height);
-  return { width: d.width, height: d.height, data: Array.from(d.data) };
-});
-const at = (img, x, y) => [...img.data.slice((y * img.width + x) * 4, (y * img.width + x) * 4 + 3)];
+// {width, height, data} with data as RGBA bytes (carried as base64, much faster than an array).
+const grab = async (page) => {
+  const img = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const copy = document.createElement('canvas');
+    copy.width = c.width;
+    copy.height = c.height;
+    const context = copy.getContext('2d', { willReadFrequently: true });
+    context.drawImage(c, 0, 0);
+    const d = context.getImageData(0, 0, c.width, c.height);
+    let text = '';
+    for (let i = 0; i < d.data.length; i += 0x8000) text += String.fromCharCode.apply(null, d.data.subarray(i, i + 0x8000));
+    return { width: d.width, height: d.height, data: btoa(text) };
+  });
+  return { width: img.width, height: img.height, data: Buffer.from(img.data, 'base64') };
+};
+const at = (img, x, y) => [...img.data.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 3)];
 
 // What the native scaler draws of the backdrop at a size, RGBA bytes.
 const expectedPictures = new Map();
@@ -156,7 +161,7 @@ async function checkLetters(page, what, shot) {
   // The ball alone lights about 0.5 % of the samples, the letters of a few seconds more.
   const least = Math.ceil(0.003 * Math.floor(shot.height / 4) * Math.floor(shot.width / 2));
   if (litBefore < least) fail(`${what}: only ${litBefore} lit samples above the logo: no letters written?`);
-  if (litAfter === litBefore && later.data.every((v, i) => v === shot.data[i])) fail(`${what}: the picture did not change in a second`);
+  if (litAfter === litBefore && later.data.equals(shot.data)) fail(`${what}: the picture did not change in a second`);
 }
 
 // Holds the run's end (Escape held, or a finger) until the credit line shows; then the text
