@@ -12,7 +12,7 @@
 // scripts/measure-web.mjs [--seconds S (10)] [--rounds N (4)] [--loads N (7)] [WEB_BUILD_DIR... (build-web)]
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { basename, join, resolve } from 'node:path';
+import { join, relative, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launch, serve } from '../tests/web/browser.mjs';
 
@@ -91,7 +91,7 @@ try {
   for (const dir of dirs) {
     const server = await serve(dir);
     servers.push(server);
-    pages.push({ dir, name: dirs.length > 1 ? basename(dir) : 'the page', url: server.url, cpu: [], ratios: [] });
+    pages.push({ dir, name: dirs.length > 1 ? relative(process.cwd(), dir) || '.' : 'the page', url: server.url, cpu: [], ratios: [] });
   }
 
   // The size: the page is one file.
@@ -102,10 +102,11 @@ try {
     console.log(`  ${p.name.padEnd(20)} index.html ${bytes.length} bytes, ${gz} gzip (${(gz / 1024).toFixed(1)} KiB)`);
   }
 
-  // Navigation to the first picture on fresh loads, each in a new browser with no cache.
-  for (const p of pages) {
-    const firsts = [];
-    for (let i = 0; i < options.loads; i++) {
+  // Navigation to the first picture on fresh loads, each in a new browser with no cache, the
+  // pages taking turns.
+  for (const p of pages) p.firsts = [];
+  for (let i = 0; i < options.loads; i++) {
+    for (const p of pages) {
       const chromium = await launch();
       try {
         const tab = await chromium.browser.newPage();
@@ -113,13 +114,15 @@ try {
         await tab.setCacheEnabled(false);
         await tab.goto(p.url);
         await tab.waitForFunction(() => page.firstPicture > 0, { timeout: 10000 });
-        firsts.push(await tab.evaluate(() => page.firstPicture));
+        p.firsts.push(await tab.evaluate(() => page.firstPicture));
       } finally {
         await chromium.close();
       }
     }
+  }
+  for (const p of pages) {
     console.log(`  ${p.name.padEnd(20)} navigation to first picture over ${options.loads} fresh loads: median ` +
-      `${median(firsts).toFixed(0)} ms (${firsts.map((t) => t.toFixed(0)).join(', ')} ms)`);
+      `${median(p.firsts).toFixed(0)} ms (${p.firsts.map((t) => t.toFixed(0)).join(', ')} ms)`);
   }
 
   // CPU: blank, each page and the reference, round after round, in one browser and one tab.
