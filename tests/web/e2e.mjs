@@ -51,12 +51,15 @@ const started = (page) => page.waitForFunction(() => page.firstPicture > 0, { ti
 async function checkCanvas(page, what) {
   const box = await page.evaluate(() => new Promise((done) => {
     const c = document.getElementById('screen');
-    const observer = new ResizeObserver((entries) => {
-      observer.disconnect();
-      const d = entries[0].devicePixelContentBoxSize?.[0];
+    const tell = (d) => {
       const r = c.getBoundingClientRect();
       done({ width: c.width, height: c.height, cssWidth: r.width, cssHeight: r.height, ratio: devicePixelRatio,
         device: d ? [d.inlineSize, d.blockSize] : null });
+    };
+    if (typeof ResizeObserver != 'function') return tell(null);
+    const observer = new ResizeObserver((entries) => {
+      observer.disconnect();
+      tell(entries[0].devicePixelContentBoxSize?.[0]);
     });
     observer.observe(c, { box: 'device-pixel-content-box' });
   }));
@@ -358,12 +361,15 @@ try {
   // Screens of several device pixels a CSS pixel (as a display's scaling, or a page zoom, makes
   // them): the screenshot's pixels over the canvas are the canvas's own, the logo as the native
   // scaler draws it at the canvas's size.
-  for (const scale of [1, 1.25, 1.5, 2, 3]) {
-    const what = `screen at ${scale} device pixels a pixel`;
+  // Without ResizeObserver the page falls back to the size it means, exact at whole scales.
+  for (const { scale, observer = true } of [{ scale: 1 }, { scale: 1.25 }, { scale: 1.5 }, { scale: 1.75 }, { scale: 2 },
+    { scale: 2.5 }, { scale: 3 }, { scale: 2, observer: false }]) {
+    const what = `screen at ${scale} device pixels a pixel${observer ? '' : ', no ResizeObserver'}`;
     const chromium = await launch([], { scale, window: [640, 560] });
     try {
       const page = (await chromium.browser.pages())[0];
       watch(page, what, [fileUrl]);
+      if (!observer) await page.evaluateOnNewDocument('delete window.ResizeObserver;');
       await page.goto(fileUrl);
       await started(page);
       await sleep(1500);
