@@ -381,21 +381,22 @@ try {
       const shots = [decodePng(await page.screenshot())];
       await sleep(300);
       shots.push(decodePng(await page.screenshot()));
+      // Where the browser put the canvas is its own rounding of the CSS position: the canvas
+      // may stand a device pixel either way of it.
       const left = Math.round(rect.left);
       const top = Math.round(rect.top);
-      const { differ, compared } = compareLogo(`${what}, on the screen`, shots, left, top, box.width, box.height, false);
-      console.log(`${what}: ${compared - differ} of ${compared} screen pixels of the logo band are the canvas's`);
-      if (differ > 0) {
-        // Where the canvas's pixels would match, for the report.
-        let best = null;
-        for (let dy = -1; dy <= 1; dy++) {
-          for (let dx = -1; dx <= 1; dx++) {
-            const r = compareLogo(what, shots, left + dx, top + dy, box.width, box.height, false);
-            if (!best || r.differ < best.differ) best = { dx, dy, differ: r.differ };
-          }
-        }
-        fail(`${what}: ${differ} of ${compared} screen pixels of the logo band are not the canvas's (canvas at ${rect.left},${rect.top} device pixels; ` +
-          `${best.differ} differ at best, shifted by ${best.dx},${best.dy})`);
+      let best = null;
+      for (const [dx, dy] of [[0, 0], [-1, 0], [1, 0], [0, -1], [0, 1], [-1, -1], [1, -1], [-1, 1], [1, 1]]) {
+        const r = compareLogo(what, shots, left + dx, top + dy, box.width, box.height, false);
+        if (!best || r.differ < best.differ) best = { dx, dy, ...r };
+        if (r.differ === 0) break;
+      }
+      console.log(`${what}: ${best.compared - best.differ} of ${best.compared} screen pixels of the logo band are the canvas's ` +
+        `(canvas at ${left + best.dx},${top + best.dy} device pixels)`);
+      if (best.differ > 0) {
+        compareLogo(what, shots, left + best.dx, top + best.dy, box.width, box.height);
+        fail(`${what}: ${best.differ} of ${best.compared} screen pixels of the logo band are not the canvas's, wherever it stands ` +
+          `(at ${rect.left},${rect.top} device pixels by its CSS position)`);
       }
     } finally {
       await chromium.close();
