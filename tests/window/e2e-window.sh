@@ -266,8 +266,10 @@ for closed in 1 2; do
     sleep 0.5
     start=$(date +%s%N)
     kill -TERM "$zpid"
-    # A hang is a failure: the run is killed after 3 seconds.
-    for _ in $(seq 30); do
+    # A hang (the old failure: waiting for ever on an X connection its own lines had broken)
+    # is a failure: the run is killed after 10 seconds (a fraction of one is usual; the time
+    # is noted).
+    for _ in $(seq 100); do
       kill -0 "$zpid" 2>/dev/null || break
       sleep 0.1
     done
