@@ -38,8 +38,15 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::
     if (item.empty()) continue;
     const std::size_t colon = item.find(':');
     std::uint64_t frame = 0;
-    if (colon == std::string_view::npos ||
-        std::from_chars(item.data(), item.data() + colon, frame).ptr != item.data() + colon) {
+    const auto [end_of_frame, frame_error] = std::from_chars(
+        item.data(), item.data() + (colon == std::string_view::npos ? 0 : colon), frame);
+    if (frame_error == std::errc::result_out_of_range) {
+      error = "key script item \"" + std::string(item) + "\" has a frame number out of range";
+      return false;
+    }
+    // An empty frame number (":01") is no frame number.
+    if (colon == std::string_view::npos || frame_error != std::errc{} ||
+        end_of_frame != item.data() + colon) {
       error = "key script item \"" + std::string(item) + "\" is not FRAME:HEX";
       return false;
     }

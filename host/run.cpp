@@ -14,6 +14,13 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
     return 2;
   }
   const HostSettings& settings = read.settings;
+  // The key script is read whichever host runs the program: a malformed one is refused by the
+  // window too, not only by the host that would have used it.
+  std::vector<ScriptedKey> keys;
+  if (std::string error; !ParseKeyScript(settings.keys, keys, error)) {
+    std::fprintf(stderr, "zorvex: ZORVEX_KEYS: %s\n", error.c_str());
+    return 2;
+  }
   std::unique_ptr<Host> host;
   if (settings.host == HostSettings::Kind::kWindow && make_window != nullptr) {
     std::string error;
@@ -22,12 +29,6 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
     if (!host && settings.host_chosen) return 2;
   }
   if (!host) {
-    std::vector<ScriptedKey> keys;
-    std::string error;
-    if (!ParseKeyScript(settings.keys, keys, error)) {
-      std::fprintf(stderr, "zorvex: ZORVEX_KEYS: %s\n", error.c_str());
-      return 2;
-    }
     host = std::make_unique<HeadlessHost>(std::move(keys),
                                           settings.pace_hz > 0 ? settings.pace_hz : 0);
   }

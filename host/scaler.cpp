@@ -8,21 +8,25 @@
 namespace host {
 namespace {
 
-// For each source pixel, the first and last window pixel whose sample touches it.
+// For each source pixel i: lo[i], the first window pixel whose sample touches a source pixel at
+// or after i, and hi[i], the last whose sample touches one at or before i. Samples never go
+// back, so the window pixels that show any of the source pixels a..b are lo[a]..hi[b]; none
+// (lo[a] > hi[b]) when a smaller picture skips them all.
 void Coverage(const std::vector<AxisSample>& samples, int sources, std::vector<int>& lo,
               std::vector<int>& hi) {
-  lo.assign(static_cast<std::size_t>(sources), 0);
+  const int count = static_cast<int>(samples.size());
+  lo.assign(static_cast<std::size_t>(sources), count);
   hi.assign(static_cast<std::size_t>(sources), -1);
-  std::vector<bool> seen(static_cast<std::size_t>(sources), false);
-  for (int j = 0; j < static_cast<int>(samples.size()); ++j) {
+  int next = 0;  // the first source pixel whose lo is still open
+  for (int j = 0; j < count; ++j) {
     const AxisSample s = samples[static_cast<std::size_t>(j)];
-    const int last = s.weight != 0 ? s.first + 1 : s.first;
-    for (int i = s.first; i <= last && i < sources; ++i) {
-      const auto k = static_cast<std::size_t>(i);
-      if (!seen[k]) lo[k] = j;
-      seen[k] = true;
-      hi[k] = j;
-    }
+    const int last = std::min(s.weight != 0 ? s.first + 1 : s.first, sources - 1);
+    for (; next <= last; ++next) lo[static_cast<std::size_t>(next)] = j;
+  }
+  next = sources - 1;  // the last source pixel whose hi is still open
+  for (int j = count - 1; j >= 0; --j) {
+    const int first = samples[static_cast<std::size_t>(j)].first;
+    for (; next >= first; --next) hi[static_cast<std::size_t>(next)] = j;
   }
 }
 
@@ -44,7 +48,6 @@ void Scaler::SetTarget(std::uint32_t* pixels, int pitch, const Geometry& geometr
   geometry_ = geometry;
   layout_ = layout;
   Coverage(geometry_.columns, kScreenWidth, column_lo_, column_hi_);
-  Coverage(geometry_.rows, kScreenHeight, row_lo_, row_hi_);
   line_a_.assign(geometry_.columns.size(), 0);
   line_b_.assign(geometry_.columns.size(), 0);
   have_palette_ = false;
@@ -141,6 +144,11 @@ const std::vector<Rect>& Scaler::Update(const std::uint8_t* display,
     }
     const int c0 = column_lo_[static_cast<std::size_t>(span.lo)];
     const int c1 = column_hi_[static_cast<std::size_t>(span.hi)];
+    if (c0 > c1) {
+      // A picture narrower than the source skips these columns: nothing of them is shown.
+      flush(r);
+      continue;
+    }
     if (run_start < 0) {
       run_start = r;
       run_c0 = c0;

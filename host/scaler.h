@@ -61,8 +61,8 @@ class Scaler {
   std::array<std::uint32_t, 256> palette_{};
   std::array<std::uint8_t, platform::kDisplayBytes> shown_{};
   std::array<Span, kScreenHeight> changed_{};
-  // For each source column/row, the first and last picture column/row that shows it.
-  std::vector<int> column_lo_, column_hi_, row_lo_, row_hi_;
+  // Which picture columns show a run of source columns (see Coverage in the .cpp).
+  std::vector<int> column_lo_, column_hi_;
   std::vector<std::uint32_t> line_a_, line_b_;
   std::vector<Rect> rects_;
 };

@@ -9,6 +9,10 @@
 namespace host {
 namespace {
 
+// ZORVEX_PACE's range in frames a second (0, unpaced, aside).
+constexpr double kSlowestPace = 1;
+constexpr double kFastestPace = 1000;
+
 std::optional<std::string> FromEnvironment(const char* name) {
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') return std::nullopt;
@@ -99,10 +103,12 @@ SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* nam
   if (auto v = lookup("ZORVEX_PACE")) {
     char* end = nullptr;
     const double hz = std::strtod(v->c_str(), &end);
-    if (end != nullptr && *end == '\0' && hz >= 0 && hz <= 1000) {
+    // Slower than a frame a second is no animation (and its frame period would not fit the
+    // pacer's nanoseconds); faster than 1,000 no display keeps up.
+    if (end != nullptr && *end == '\0' && (hz == 0 || (hz >= kSlowestPace && hz <= kFastestPace))) {
       s.pace_hz = hz;
     } else {
-      fail("ZORVEX_PACE", *v, "frames a second, 0 for unpaced");
+      fail("ZORVEX_PACE", *v, "frames a second from 1 to 1000, or 0 for unpaced");
     }
   }
   if (auto v = lookup("ZORVEX_STATS")) {

@@ -1,9 +1,11 @@
 // The intro's executable: the program on the host that the settings choose.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
 #include "host/host.h"
 #include "host/run.h"
+#include "host/std_streams.h"
 #include "host/window_host.h"
 #include "intro/driver.h"
 #include "intro/scene.h"
@@ -25,6 +27,11 @@ void ReportPage(std::uint8_t page, std::uint64_t frames) {
 }  // namespace
 
 int main() {
+  host::OpenClosedStandardStreams();
+  // A reader that has gone makes a write fail (EPIPE) instead of killing the program, so that
+  // the run ends as for any output that cannot be written. SDL installs handlers for SIGINT and
+  // SIGTERM alone, and only where none was set, so this choice stays.
+  std::signal(SIGPIPE, SIG_IGN);
   intro::LoadProgram();
   if (const auto read = host::ReadSettings(); read.error.empty() && read.settings.stats) {
     intro::SetPageObserver(ReportPage);

@@ -50,34 +50,71 @@ TEST(Executable, StartsOrRefusesAsTheMachineSays) {
   }
 }
 
+// A setting the program cannot use: one line on standard error, nothing on standard output,
+// exit code 2, whichever host was chosen. (The window host here has no display to find; it
+// must refuse the key script before it looks for one.)
 TEST(Executable, BadHostSettingIsOneLineAndExitTwo) {
-  const auto result =
-      RunProcess({ZORVEX_BINARY}, {{"ZORVEX_HOST", "headless"}, {"ZORVEX_CPU", "eleven"}});
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+  const std::vector<std::pair<std::string, std::string>> headless = {{"ZORVEX_HOST", "headless"}};
+  const std::vector<std::pair<std::string, std::string>> window = {
+      {"ZORVEX_HOST", "window"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+  const struct {
+    const char* name;
+    const char* value;
+    const std::vector<std::pair<std::string, std::string>>* host;
+  } cases[] = {
+      {"ZORVEX_CPU", "eleven", &headless},
+      {"ZORVEX_PACE", "1e-12", &headless},
+      {"ZORVEX_PACE", "1001", &headless},
+      {"ZORVEX_KEYS", ":01", &headless},
+      {"ZORVEX_KEYS", "99999999999999999999:01", &headless},
+      {"ZORVEX_KEYS", ":01", &window},
+      {"ZORVEX_KEYS", "5:zz", &window},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << "=" << c.value << " on the "
+                                    << (c.host == &window ? "window" : "headless") << " host");
+    auto env = *c.host;
+    env.emplace_back(c.name, c.value);
+    const auto result = RunProcess({ZORVEX_BINARY}, env);
+    EXPECT_EQ(result.exit_code, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    ASSERT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find(c.name), std::string::npos) << result.err;
+  }
 }
 
-// Output that cannot be written (a full device) is reported in one line and ends the run with
-// code 3, whatever the run itself would have given.
+// Output that cannot be written (a full device, a pipe whose reader has gone) is reported in
+// one line and ends the run with code 3, whatever the run itself would have given. The closed
+// pipe's program starts with SIGPIPE's default action, as from a shell: the write must fail,
+// not kill it.
 TEST(Executable, FailedWriteToStandardOutputIsAnError) {
-  struct Case {
+  const struct {
+    const char* name;
+    const char* shell_command;  // runs $0 with that standard output
+    const char* reason;
+  } outputs[] = {
+      {"full device", "exec \"$0\" >/dev/full", "No space left on device"},
+      {"reader gone", "exec 3> >(:); wait $!; exec env --default-signal=PIPE \"$0\" >&3 3>&-",
+       "Broken pipe"},
+  };
+  const struct {
     const char* name;
     std::vector<std::pair<std::string, std::string>> env;
-  };
-  const Case cases[] = {
+  } runs[] = {
       {"normal run", {{"ZORVEX_KEYS", "0:01"}}},
       {"refused start", {{"ZORVEX_CPU", "6"}}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto env = c.env;
-    env.emplace_back("ZORVEX_HOST", "headless");
-    const auto result = RunProcess({"/bin/sh", "-c", "exec \"$0\" >/dev/full", ZORVEX_BINARY}, env);
-    EXPECT_EQ(result.exit_code, 3) << result.err;
-    EXPECT_EQ(Lines(result.err),
-              std::vector<std::string>{"zorvex: cannot write to standard output: No space left on "
-                                       "device"});
+  for (const auto& output : outputs) {
+    for (const auto& run : runs) {
+      SCOPED_TRACE(testing::Message() << run.name << ", " << output.name);
+      auto env = run.env;
+      env.emplace_back("ZORVEX_HOST", "headless");
+      const auto result = RunProcess({"/bin/bash", "-c", output.shell_command, ZORVEX_BINARY}, env);
+      EXPECT_EQ(result.exit_code, 3) << result.err;
+      EXPECT_EQ(Lines(result.err),
+                std::vector<std::string>{std::string("zorvex: cannot write to standard output: ") +
+                                         output.reason});
+    }
   }
 }
 

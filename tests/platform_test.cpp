@@ -237,6 +237,11 @@ TEST(KeyScript, ParsesFramesAndBytes) {
       {"5:100", false, {}},
       {"5:zz", false, {}},
       {"5:", false, {}},
+      {":01", false, {}},  // no frame number is not frame 0
+      {"18446744073709551615:01", true, {{18446744073709551615u, 0x01}}},
+      {"18446744073709551616:01", false, {}},
+      {"99999999999999999999:01", false, {}},
+      {"-1:01", false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -288,16 +293,27 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_DOUBLE_EQ(set.settings.pace_hz, 70.086);
   EXPECT_TRUE(set.settings.square_pixels);
 
+  // Among them a pace below a frame a second or above 1,000 (0, unpaced, is allowed).
   const std::pair<const char*, const char*> bad[] = {
       {"ZORVEX_HOST", "tv"},        {"ZORVEX_CPU", "10"},      {"ZORVEX_CPU", "-1"},
       {"ZORVEX_VGA", "maybe"},      {"ZORVEX_MEMORY", "lots"}, {"ZORVEX_KEYBOARD", "azerty"},
       {"ZORVEX_VIDEO_MODE", "1FF"}, {"ZORVEX_PACE", "fast"},   {"ZORVEX_SCALE", "0"},
       {"ZORVEX_ASPECT", "16:9"},    {"ZORVEX_PRESENT", "gpu"}, {"ZORVEX_STATS", "2"},
+      {"ZORVEX_PACE", "1e-12"},     {"ZORVEX_PACE", "0.999"},  {"ZORVEX_PACE", "1000.001"},
+      {"ZORVEX_PACE", "-1"},        {"ZORVEX_PACE", "nan"},    {"ZORVEX_PACE", "inf"},
   };
   for (const auto& [name, value] : bad) {
     fake_environment = {{name, value}};
     auto result = host::ReadSettings(FakeLookup);
     EXPECT_NE(result.error.find(name), std::string::npos) << name << "=" << value;
+  }
+
+  const std::pair<const char*, double> paces[] = {{"0", 0}, {"1", 1}, {"1000", 1000}};
+  for (const auto& [text, hz] : paces) {
+    fake_environment = {{"ZORVEX_PACE", text}};
+    auto result = host::ReadSettings(FakeLookup);
+    EXPECT_EQ(result.error, "") << "ZORVEX_PACE=" << text;
+    EXPECT_EQ(result.settings.pace_hz, hz) << "ZORVEX_PACE=" << text;
   }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end runs of the intro's window in real X servers (Xvfb): the picture where the 4:3
 # geometry puts it, on a 24-bit and a 16-bit display; the four ways a run ends (Escape held,
-# window closed, SIGTERM, no display); and the refusals when a window cannot be made or cannot
+# window closed, SIGTERM, no display); windows narrower than the picture on both paths; a
+# start with standard output or error closed, or with a pipe nobody reads; and the refusals when a window cannot be made or cannot
 # show a picture (an X visual that does not exist, an 8-bit display).
 # Usage: e2e-window.sh ZORVEX_BINARY EXPECT_FRAME_BINARY
 set -uo pipefail
@@ -216,6 +217,103 @@ if wait_window >/dev/null; then
 else
   fail "run 3: no window appeared"
   describe "$zpid" "$work/run3"
+fi
+
+# ---- Narrow windows: any size from 1x1 up, on both paths -----------------------------------
+# Without a window manager nothing holds the window to its minimum size; the picture is then
+# smaller than the source and skips some of its columns and rows.
+for present in surface renderer; do
+  name="narrow ($present)"
+  note "$name"
+  ZORVEX_PRESENT=$present ZORVEX_STATS=1 "$zorvex" >"$work/narrow" 2>"$work/narrow.err" &
+  zpid=$!
+  pids+=($zpid)
+  if wid=$(wait_window); then
+    for size in "319 240" "1 1" "100 50" "319 240" "2 300" "1 1" "320 1" "160 120"; do
+      # shellcheck disable=SC2086
+      xdotool windowsize "$wid" $size
+      sleep 0.3
+      kill -0 "$zpid" 2>/dev/null || break
+    done
+    size=$(xwininfo -id "$wid" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
+    [ "$size" = 160x120 ] || fail "$name: the window is $size, not 160x120: not resized"
+    xdotool keydown --window "$wid" Escape
+    wait_exit "$zpid"
+    xdotool keyup Escape
+    check_end "$name" "$rc" "$work/narrow"
+    grep -q "^window: $present, 160x120," "$work/narrow.err" ||
+      fail "$name: not drawn at 160x120 by the $present path: $(grep "^window: " "$work/narrow.err" | head -1)"
+  else
+    fail "$name: no window appeared"
+    describe "$zpid" "$work/narrow"
+  fi
+done
+
+# ---- Closed standard streams ------------------------------------------------------------------
+# Started with standard output (or standard error) closed, the program's lines must not land in
+# the X connection: the window works and SIGTERM ends the run by the intro's own path.
+for closed in 1 2; do
+  name="descriptor $closed closed"
+  note "$name, then SIGTERM"
+  if [ "$closed" = 1 ]; then
+    ZORVEX_STATS=1 "$zorvex" >&- 2>"$work/closed.err" &
+  else
+    ZORVEX_STATS=1 "$zorvex" >"$work/closed" 2>&- &
+  fi
+  zpid=$!
+  pids+=($zpid)
+  if wait_window >/dev/null; then
+    sleep 0.5
+    start=$(date +%s%N)
+    kill -TERM "$zpid"
+    # A hang (the old failure: waiting for ever on an X connection its own lines had broken)
+    # is a failure: the run is killed after 10 seconds (a fraction of one is usual; the time
+    # is noted).
+    for _ in $(seq 100); do
+      kill -0 "$zpid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -0 "$zpid" 2>/dev/null && kill -KILL "$zpid"
+    wait "$zpid"
+    rc=$?
+    elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+    [ "$rc" -eq 0 ] || fail "$name: exit code $rc after SIGTERM, expected 0"
+    note "$name: ended $elapsed_ms ms after SIGTERM with exit code $rc"
+    if [ "$closed" = 2 ]; then
+      [ "$(tail -1 "$work/closed")" = "$credit" ] || fail "$name: no credit line"
+    else
+      grep -q "^window: frames shown" "$work/closed.err" || fail "$name: no frame stats"
+    fi
+  else
+    fail "$name: no window appeared"
+    touch "$work/closed" "$work/closed.err"
+    describe "$zpid" "$work/closed"
+  fi
+done
+
+# ---- Standard output a pipe whose reader has gone -----------------------------------------------
+# SDL sets signal handlers of its own; the write must still fail (not kill the program), and
+# the run ends with one line on standard error and exit code 3. SIGPIPE's action is the
+# default when the program starts, as from a shell.
+note "reader gone"
+exec 4> >(:)
+wait $!
+env --default-signal=PIPE "$zorvex" >&4 2>"$work/pipe.err" &
+zpid=$!
+pids+=($zpid)
+exec 4>&-
+if wid=$(wait_window); then
+  sleep 0.5
+  xdotool keydown --window "$wid" Escape
+  wait_exit "$zpid"
+  xdotool keyup Escape
+  [ "$rc" -eq 3 ] || fail "reader gone: exit code $rc, expected 3; stderr: $(tail -3 "$work/pipe.err")"
+  [ "$(cat "$work/pipe.err")" = "zorvex: cannot write to standard output: Broken pipe" ] ||
+    fail "reader gone: standard error is not the one line: $(cat "$work/pipe.err")"
+else
+  fail "reader gone: no window appeared"
+  touch "$work/pipe"
+  describe "$zpid" "$work/pipe"
 fi
 
 # A refused start: exit code 1, "VGA card required" and no other line on standard output, one

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace host {
@@ -117,6 +118,160 @@ TEST_F(ScalerTest, SeparateChangesGiveSeparateRectangles) {
   EXPECT_EQ(rects[0].x, 20);
   EXPECT_EQ(rects[1].x, 600);
   EXPECT_EQ(At(21, 25), Rgb(DacTo8Bit(10), DacTo8Bit(20), DacTo8Bit(30)));
+}
+
+// A window of any size, 1x1 up: the scaler writes inside the window alone, and what it redraws
+// for a change is what a full redraw of the same display shows. A picture narrower or lower
+// than the source skips source columns and rows; changes that fall on skipped ones draw
+// nothing. The target has a guard ring one pixel wide around the window.
+class AnySizeTest : public testing::Test {
+ protected:
+  static constexpr std::uint32_t kGuard = 0xA5A5A5A5u;
+
+  void Open(Size window, Aspect aspect) {
+    size = window;
+    pitch = window.width + 2;
+    target.assign(static_cast<std::size_t>(pitch) * (window.height + 2), kGuard);
+    fresh.assign(static_cast<std::size_t>(window.width) * window.height, 0);
+    geometry = ComputeGeometry(window, aspect);
+    scaler.SetTarget(target.data() + pitch + 1, pitch * 4, geometry, {});
+    for (int i = 0; i < 256; ++i) {
+      const auto v = static_cast<std::uint8_t>(i & 63);
+      dac[static_cast<std::size_t>(i)] = {v, static_cast<std::uint8_t>(63 - v),
+                                          static_cast<std::uint8_t>(i >> 2)};
+    }
+    // Every source pixel differs from its neighbours, so that a blend shows both.
+    for (int y = 0; y < 200; ++y) {
+      for (int x = 0; x < 320; ++x)
+        display[static_cast<std::size_t>(y * 320 + x)] = (x + 3 * y) & 0xFF;
+    }
+  }
+
+  // One update; false (with the failure recorded) when it gave a rectangle outside the window
+  // or wrote into the guard ring.
+  bool UpdateAndCheck(const std::string& what) {
+    const std::vector<Rect> rects = scaler.Update(display.data(), dac);
+    for (const Rect& r : rects) {
+      if (r.width <= 0 || r.height <= 0 || r.x < 0 || r.y < 0 || r.x + r.width > size.width ||
+          r.y + r.height > size.height) {
+        ADD_FAILURE() << what << ": rectangle " << r.x << "," << r.y << " " << r.width << "x"
+                      << r.height << " is not inside the " << size.width << "x" << size.height
+                      << " window";
+        return false;
+      }
+    }
+    for (int x = -1; x <= size.width; ++x) {
+      for (const int y : {-1, size.height}) {
+        if (Target(x, y) != kGuard) {
+          ADD_FAILURE() << what << ": wrote outside the window at " << x << "," << y;
+          return false;
+        }
+      }
+    }
+    for (int y = 0; y < size.height; ++y) {
+      for (const int x : {-1, size.width}) {
+        if (Target(x, y) != kGuard) {
+          ADD_FAILURE() << what << ": wrote outside the window at " << x << "," << y;
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  // The window as a full redraw of the same display shows it.
+  bool SameAsFullRedraw(const std::string& what) {
+    Scaler full;
+    full.SetTarget(fresh.data(), size.width * 4, geometry, {});
+    full.Update(display.data(), dac);
+    for (int y = 0; y < size.height; ++y) {
+      for (int x = 0; x < size.width; ++x) {
+        const std::uint32_t want = fresh[static_cast<std::size_t>(y) * size.width + x];
+        if (Target(x, y) != want) {
+          ADD_FAILURE() << what << ": window pixel " << x << "," << y << " is " << std::hex
+                        << Target(x, y) << ", a full redraw gives " << want;
+          return false;
+        }
+      }
+    }
+    return true;
+  }
+
+  std::uint32_t Target(int x, int y) const {
+    return target[static_cast<std::size_t>(y + 1) * pitch + (x + 1)];
+  }
+
+  // Changes source columns x0..x1 of rows y0..y1.
+  void Change(int x0, int x1, int y0, int y1) {
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) display[static_cast<std::size_t>(y * 320 + x)] ^= 0x55;
+    }
+  }
+
+  // The whole picture, then changes at the edges and at single columns and rows that a small
+  // picture may skip, and runs whose ends both fall on skipped ones; the window is compared
+  // with a full redraw at the end (a wrong partial redraw stays wrong: the changes that come
+  // later lie mostly elsewhere).
+  void Exercise() {
+    if (!UpdateAndCheck("first frame")) return;
+    const struct {
+      int x0, x1, y0, y1;
+    } changes[] = {
+        {0, 0, 0, 0},       {319, 319, 199, 199}, {1, 1, 1, 1},     {318, 318, 198, 198},
+        {157, 157, 99, 99}, {1, 318, 50, 50},     {3, 5, 2, 197},   {100, 219, 120, 122},
+        {158, 158, 0, 0},   {161, 163, 77, 77},   {317, 319, 3, 4},
+    };
+    std::string what;
+    for (const auto& c : changes) {
+      Change(c.x0, c.x1, c.y0, c.y1);
+      what = "after the change of columns " + std::to_string(c.x0) + ".." + std::to_string(c.x1) +
+             ", rows " + std::to_string(c.y0) + ".." + std::to_string(c.y1);
+      if (!UpdateAndCheck(what)) return;
+    }
+    SameAsFullRedraw(what);
+  }
+
+  Size size;
+  int pitch = 0;
+  Geometry geometry;
+  std::vector<std::uint32_t> target;
+  std::vector<std::uint32_t> fresh;
+  std::vector<std::uint8_t> display = std::vector<std::uint8_t>(platform::kDisplayBytes, 0);
+  platform::DacTable dac{};
+  Scaler scaler;
+};
+
+TEST_F(AnySizeTest, EveryWidthFromOneTo321) {
+  for (int width = 1; width <= 321; ++width) {
+    SCOPED_TRACE(testing::Message() << width << "x240");
+    Open({width, 240}, Aspect::k4x3);
+    Exercise();
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(AnySizeTest, EveryHeightFromOneTo321) {
+  for (int height = 1; height <= 321; ++height) {
+    SCOPED_TRACE(testing::Message() << "320x" << height);
+    Open({320, height}, Aspect::k4x3);
+    Exercise();
+    if (HasFailure()) return;
+  }
+}
+
+TEST_F(AnySizeTest, SizesAroundTheEdges) {
+  const int sides[] = {1, 2, 3, 159, 160, 161, 199, 200, 201, 239, 240, 241, 319, 320, 321};
+  for (const Aspect aspect : {Aspect::k4x3, Aspect::kSquare}) {
+    for (const int width : sides) {
+      for (const int height : sides) {
+        SCOPED_TRACE(testing::Message()
+                     << width << "x" << height << (aspect == Aspect::kSquare ? " square" : " 4:3"));
+        Open({width, height}, aspect);
+        Exercise();
+        if (HasFailure()) return;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "host/std_streams.h"
 #include "tools/record/options.h"
 #include "tools/record/progress.h"
 #include "tools/record/recorder.h"
@@ -27,6 +28,7 @@ int Fail(const std::string& text, int code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  host::OpenClosedStandardStreams();
   const record::CommandLine command = record::ParseCommandLine(argc, argv);
   if (!command.run) {
     if (command.exit_code != 0) return Fail(command.message, command.exit_code);
