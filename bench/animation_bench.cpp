@@ -5,15 +5,12 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/font.h"
-#include "gfx/image.h"
 #include "gfx/surfaces.h"
 #include "host/headless_host.h"
+#include "intro/driver.h"
 #include "intro/flyin.h"
 #include "intro/headless_machine.h"
-#include "intro/orbit.h"
 #include "intro/scene.h"
-#include "pcx/pcx.h"
 #include "platform/pc.h"
 
 namespace {
@@ -28,19 +25,8 @@ struct Scene {
   std::vector<std::uint8_t> under_sprite = std::vector<std::uint8_t>(4096);
 
   Scene() {
-    intro::BootHeadlessDrawingOffScreen(host);
-    intro::BuildOrbit();
-    const auto logo = pcx::LogoImage();
-    pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
-    pcx::ShowPcx();
-    gfx::UseRomFont();
-    gfx::GetImage(0, 0, 319, 120, backdrop.data());
-    gfx::ClearTarget(0);
-    gfx::PutImage(0, 110, backdrop.data());
-    gfx::VirtualToBuffer(backdrop.data());
-    for (const intro::BallShade& s : intro::BallShades) {
-      gfx::SetColor(s.index, s.red, s.green, s.blue);
-    }
+    intro::BootHeadless(host);
+    intro::PrepareScene(backdrop.data());
     intro::SetSceneBuffers({work_frame.data(), under_sprite.data()});
   }
 };

@@ -31,11 +31,11 @@ bool EscapeHeld() {
   return keyboard::KeyDown[keyboard::kScanEscape] != 0;
 }
 
-void ComposeBackdrop() {
-  gfx::GetImage(0, 0, 319, kLogoRows - 1, backdrop);
+void ComposeBackdrop(std::uint8_t* into) {
+  gfx::GetImage(0, 0, 319, kLogoRows - 1, into);
   gfx::ClearTarget(0);
-  gfx::PutImage(0, kLogoScreenY, backdrop);  // rows past 199 are not drawn
-  gfx::VirtualToBuffer(backdrop);
+  gfx::PutImage(0, kLogoScreenY, into);  // rows past 199 are not drawn
+  gfx::VirtualToBuffer(into);
   gfx::Flip();
 }
 
@@ -76,17 +76,7 @@ void RunIntro() {
   // (the VGA refusal inside VgaInit included) passes through RemoveKeyboard first.
   const platform::ExitProcedure previous_exit =
       platform::SetExitProcedure(keyboard::RemoveKeyboard);
-  gfx::VgaInit();
-  BuildOrbit();
-  gfx::SetTarget(gfx::kTargetVirtual);
-  const auto logo = pcx::LogoImage();
-  pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
-  pcx::ShowPcx();  // the result is not looked at
-  gfx::UseRomFont();
-  ComposeBackdrop();
-  for (const BallShade& shade : BallShades) {
-    gfx::SetColor(shade.index, shade.red, shade.green, shade.blue);
-  }
+  PrepareScene(backdrop);
   RunPageCycle();
 
   platform::Release(backdrop, kFrameBufferBytes);
@@ -97,6 +87,20 @@ void RunIntro() {
   platform::SetExitProcedure(previous_exit);
   keyboard::RemoveKeyboard();
   platform::WriteLine(kCreditLine);
+}
+
+void PrepareScene(std::uint8_t* backdrop_buffer) {
+  gfx::VgaInit();
+  BuildOrbit();
+  gfx::SetTarget(gfx::kTargetVirtual);
+  const auto logo = pcx::LogoImage();
+  pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
+  pcx::ShowPcx();  // the result is not looked at
+  gfx::UseRomFont();
+  ComposeBackdrop(backdrop_buffer);
+  for (const BallShade& shade : BallShades) {
+    gfx::SetColor(shade.index, shade.red, shade.green, shade.blue);
+  }
 }
 
 std::uint8_t* Backdrop() {
@@ -113,6 +117,17 @@ std::uint8_t PageNumber() {
 }
 void SetPageObserver(PageObserver observer) {
   page_observer = std::move(observer);
+}
+
+std::uint64_t FramesForCycles(std::uint64_t cycles) {
+  const auto orbit_x = OrbitX;
+  const auto orbit_y = OrbitY;
+  BuildOrbit();
+  std::uint64_t cycle = 0;
+  for (const TextPage& page : TextPages) cycle += TimePage(page, kPageStartOrbitIndex).frames;
+  OrbitX = orbit_x;
+  OrbitY = orbit_y;
+  return 1 + cycles * cycle;
 }
 
 void LoadProgram() {

@@ -19,6 +19,13 @@ inline constexpr std::string_view kCreditLine = "ZORVEX BBs intro by NoVaRiX";
 
 void RunIntro();
 
+// The scene made ready for the page cycle, as RunIntro makes it once the keyboard handler is in:
+// mode 13h (VgaInit, which may refuse and end the program), the orbit tables, the logo decoded
+// into the off-screen frame, the ROM font, the backdrop composed into `backdrop` (64,000 bytes)
+// and shown by the first Flip, and the ball's shades. Tests and benchmarks that animate single
+// pages call it with a buffer of their own.
+void PrepareScene(std::uint8_t* backdrop);
+
 // The driver's buffers while the run holds them (nullptr otherwise).
 std::uint8_t* Backdrop();
 std::uint8_t* WorkFrame();
@@ -32,6 +39,11 @@ std::uint8_t PageNumber();
 // None at program start; LoadProgram leaves it as it is.
 using PageObserver = std::function<void(std::uint8_t page, std::uint64_t frames)>;
 void SetPageObserver(PageObserver observer);
+
+// The frames that `cycles` whole page cycles show when no key stops them, counted from the
+// program's first flip (the backdrop) on: pure arithmetic over the stored pages' letters,
+// nothing is drawn. The orbit tables are left as they were.
+std::uint64_t FramesForCycles(std::uint64_t cycles);
 
 // Program load: every module's variables as they are before the program has run.
 void LoadProgram();

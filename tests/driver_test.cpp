@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "intro/driver.h"
+#include "intro/orbit.h"
 #include "keyboard/keyboard.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
@@ -153,6 +154,27 @@ TEST_F(DriverTest, PageNumberStaysWithinThePages) {
   intro::SetPageObserver(nullptr);
   EXPECT_EQ(heard, (std::vector<int>{1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(intro::PageNumber(), 7) << "the last page written, not one past it";
+}
+
+// FramesForCycles counts what a run shows: Escape held from the last frame of a cycle ends the
+// run there, after the seven pages in full. Counting leaves the orbit tables as they were.
+TEST_F(DriverTest, FramesForCyclesIsWhatARunShows) {
+  const auto orbit_x = intro::OrbitX;
+  const auto orbit_y = intro::OrbitY;
+  const std::uint64_t cycle = intro::FramesForCycles(1);
+  EXPECT_TRUE(intro::OrbitX == orbit_x && intro::OrbitY == orbit_y)
+      << "counting changed the orbit tables";
+  std::vector<std::uint64_t> pages;
+  intro::SetPageObserver([&](std::uint8_t, std::uint64_t frames) { pages.push_back(frames); });
+  host.HoldEscapeFrom(cycle);
+  EXPECT_EQ(platform::RunProgram(intro::RunIntro), 0);
+  intro::SetPageObserver(nullptr);
+  EXPECT_EQ(host.frames(), cycle);
+  ASSERT_EQ(pages.size(), 7u);
+  std::uint64_t page_frames = 0;
+  for (const std::uint64_t frames : pages) page_frames += frames;
+  EXPECT_EQ(cycle, 1 + page_frames) << "the backdrop's flip and the pages";
+  EXPECT_EQ(intro::FramesForCycles(3), 1 + 3 * page_frames);
 }
 
 TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {

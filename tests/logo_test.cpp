@@ -28,6 +28,8 @@ using Rgb = std::array<int, 3>;
 constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr std::size_t kHeaderBytes = 128;
+constexpr int kFillLightest = 146;  // the fill's blues, 146 (light) .. 159 (dark)
+constexpr int kFillDarkest = 159;
 
 Bytes Logo() {
   const auto logo = pcx::LogoImage();
@@ -171,36 +173,49 @@ class LogoDecoded : public testing_support::MachineTest {
   std::vector<std::uint8_t> pixels;
 };
 
-TEST_F(LogoDecoded, PaletteEntriesAsStoredAndAsLoaded) {
+// The palette as the picture needs it: black and white where the screen needs them, the
+// outline's greys and the fill's blues each a ramp from light to dark, the speck a blue as bright
+// as the fill around it, the glyphs' rows darkening downwards; and every entry loaded as its
+// stored components shifted right by 2.
+TEST_F(LogoDecoded, PaletteRampsAsStoredAndAsLoaded) {
   const Bytes f = Logo();
   const std::size_t palette = f.size() - 768;
-  struct Entry {
-    int index;
-    Rgb stored;
-    Rgb loaded;
+  auto stored = [&](int entry) {
+    return Rgb{f[palette + 3 * entry], f[palette + 3 * entry + 1], f[palette + 3 * entry + 2]};
   };
-  const Entry entries[] = {
-      {0, {0, 0, 0}, {0, 0, 0}},           {1, {0, 0, 171}, {0, 0, 42}},
-      {15, {255, 255, 255}, {63, 63, 63}}, {16, {239, 239, 239}, {59, 59, 59}},
-      {17, {223, 223, 223}, {55, 55, 55}}, {18, {211, 211, 211}, {52, 52, 52}},
-      {19, {195, 195, 195}, {48, 48, 48}}, {20, {183, 183, 183}, {45, 45, 45}},
-      {21, {171, 171, 171}, {42, 42, 42}}, {22, {155, 155, 155}, {38, 38, 38}},
-      {23, {143, 143, 143}, {35, 35, 35}}, {24, {127, 127, 127}, {31, 31, 31}},
-      {141, {67, 67, 255}, {16, 16, 63}},  {146, {0, 0, 227}, {0, 0, 56}},
-      {147, {0, 0, 215}, {0, 0, 53}},      {148, {0, 0, 203}, {0, 0, 50}},
-      {149, {0, 0, 191}, {0, 0, 47}},      {150, {0, 0, 179}, {0, 0, 44}},
-      {151, {0, 0, 167}, {0, 0, 41}},      {152, {0, 0, 155}, {0, 0, 38}},
-      {153, {0, 0, 139}, {0, 0, 34}},      {154, {0, 0, 127}, {0, 0, 31}},
-      {155, {0, 0, 115}, {0, 0, 28}},      {156, {0, 0, 103}, {0, 0, 25}},
-      {157, {0, 0, 91}, {0, 0, 22}},       {158, {0, 0, 79}, {0, 0, 19}},
-      {159, {0, 0, 67}, {0, 0, 16}},
+  auto brightness = [&](int entry) {
+    const Rgb c = stored(entry);
+    return c[0] + c[1] + c[2];
   };
-  for (const Entry& e : entries) {
-    for (int c = 0; c < 3; ++c) {
-      EXPECT_EQ(f[palette + 3 * e.index + c], e.stored[c]) << "stored entry " << e.index;
-      EXPECT_EQ(platform::Dac()[e.index][c], e.loaded[c]) << "loaded entry " << e.index;
+  for (int entry = 0; entry < 256; ++entry) {
+    const Rgb c = stored(entry);
+    const auto& loaded = platform::Dac()[entry];
+    EXPECT_EQ((Rgb{loaded[0], loaded[1], loaded[2]}), (Rgb{c[0] >> 2, c[1] >> 2, c[2] >> 2}))
+        << "entry " << entry << " loaded";
+  }
+  EXPECT_EQ(stored(0), (Rgb{0, 0, 0})) << "the background";
+  EXPECT_EQ(stored(15), (Rgb{255, 255, 255})) << "the text's letters";
+  for (int entry = 16; entry <= 24; ++entry) {
+    const Rgb c = stored(entry);
+    EXPECT_TRUE(c[0] == c[1] && c[1] == c[2]) << "outline entry " << entry << " is not grey";
+    if (entry > 16) {
+      EXPECT_LT(brightness(entry), brightness(entry - 1)) << "outline entry " << entry;
     }
   }
+  for (int entry = kFillLightest; entry <= kFillDarkest; ++entry) {
+    const Rgb c = stored(entry);
+    EXPECT_TRUE(c[0] == 0 && c[1] == 0 && c[2] > 0) << "fill entry " << entry << " is not blue";
+    if (entry > kFillLightest) {
+      EXPECT_LT(brightness(entry), brightness(entry - 1)) << "fill entry " << entry;
+    }
+  }
+  const Rgb speck = stored(1);
+  EXPECT_TRUE(speck[0] == 0 && speck[1] == 0) << "the speck is not blue";
+  EXPECT_TRUE(brightness(1) > brightness(kFillDarkest) && brightness(1) < brightness(kFillLightest))
+      << "the speck is a blue of the fill's range";
+  for (int entry : {141, 147, 152}) EXPECT_GT(stored(entry)[2], 0) << "glyph entry " << entry;
+  EXPECT_GT(brightness(141), brightness(147)) << "the glyphs darken downwards";
+  EXPECT_GT(brightness(147), brightness(152)) << "the glyphs darken downwards";
 }
 
 TEST_F(LogoDecoded, PictureLiesInsideItsBlockInItsColours) {

@@ -15,6 +15,7 @@
 #include "gfx/image.h"
 #include "gfx/surfaces.h"
 #include "gfx/video.h"
+#include "intro/driver.h"
 #include "intro/flyin.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
@@ -66,22 +67,8 @@ class SceneTest : public MachineTest {
   void SetUpScene(platform::MachineConfig config = {}) {
     Boot(config);
     keyboard::InstallKeyboard();
-    gfx::VgaInit();
-    intro::BuildOrbit();
-    gfx::SetTarget(gfx::kTargetVirtual);
-    const auto logo = pcx::LogoImage();
-    pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));
-    pcx::ShowPcx();
-    gfx::UseRomFont();
+    intro::PrepareScene(backdrop.data());
     intro::SetSceneBuffers({work_frame.data(), under_sprite.data()});
-    gfx::GetImage(0, 0, 319, 120, backdrop.data());
-    gfx::ClearTarget(0);
-    gfx::PutImage(0, 110, backdrop.data());
-    gfx::VirtualToBuffer(backdrop.data());
-    gfx::Flip();
-    for (const intro::BallShade& s : intro::BallShades) {
-      gfx::SetColor(s.index, s.red, s.green, s.blue);
-    }
     host.SetFrameSink([this](std::uint64_t) { OnFrame(); });
   }
 

@@ -7,8 +7,8 @@
 #include "host/geometry.h"
 #include "host/scaler.h"
 #include "tests/record/record_support.h"
+#include "tools/common/png_writer.h"
 #include "tools/record/frame.h"
-#include "tools/record/png_writer.h"
 
 namespace {
 
@@ -151,9 +151,9 @@ TEST(FrameFileName, NumbersTheFramesAsThePatternSays) {
       {"f%", false, ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(record::IsFramePattern(c.pattern), c.valid) << c.pattern;
+    EXPECT_EQ(tools::IsFramePattern(c.pattern), c.valid) << c.pattern;
     if (c.valid) {
-      EXPECT_EQ(record::FrameFileName(c.pattern, 12), c.frame_12);
+      EXPECT_EQ(tools::FrameFileName(c.pattern, 12), c.frame_12);
     }
   }
 }

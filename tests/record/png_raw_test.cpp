@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "tests/record/record_support.h"
-#include "tools/record/png_writer.h"
+#include "tools/common/png_writer.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ TEST_P(PngOutput, AFileAFrameWithTheFrameTheIntroShowed) {
 
   std::vector<std::string> names;
   for (std::uint64_t f = 1; f <= c.frames; ++f) {
-    names.push_back(std::filesystem::path(record::FrameFileName(pattern, f)).filename().string());
+    names.push_back(std::filesystem::path(tools::FrameFileName(pattern, f)).filename().string());
   }
   std::sort(names.begin(), names.end());
   ASSERT_EQ(folder.Names(), names);  // every frame, nothing else (no temporary file)
@@ -52,7 +52,7 @@ TEST_P(PngOutput, AFileAFrameWithTheFrameTheIntroShowed) {
   for (const std::uint64_t f : {std::uint64_t{1}, std::uint64_t{2}, c.frames / 2, c.frames}) {
     const Picture expected = record_test::Expected(shown[f - 1], c.scale, c.aspect);
     EXPECT_TRUE(record_test::SamePicture(
-        expected, ReadPng(record::FrameFileName(pattern, f), expected.width, expected.height)))
+        expected, ReadPng(tools::FrameFileName(pattern, f), expected.width, expected.height)))
         << "frame " << f;
   }
 }

@@ -14,8 +14,8 @@
 #include "intro/driver.h"
 #include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/png_writer.h"
 #include "tools/record/frame.h"
-#include "tools/record/png_writer.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "make-backdrop: cannot write %s\n", out.c_str());
       return 1;
     }
-    record::WritePng(file, rgb.data() + begin * row_bytes, scaler.width(), end - begin);
+    tools::WritePng(file, rgb.data() + begin * row_bytes, scaler.width(), end - begin);
     if (std::fclose(file) != 0) {
       std::fprintf(stderr, "make-backdrop: cannot write %s\n", out.c_str());
       return 1;

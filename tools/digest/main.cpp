@@ -8,12 +8,11 @@
 #include <string_view>
 
 #include "host/headless_host.h"
+#include "intro/driver.h"
 #include "intro/headless_machine.h"
 #include "platform/pc.h"
 
 namespace {
-
-constexpr std::uint64_t kWholeCycle = 15387;  // the backdrop and seven pages
 
 // 64-bit FNV-1a, carried on from `hash`.
 std::uint64_t Fnv1a(const std::uint8_t* bytes, std::size_t size, std::uint64_t hash) {
@@ -42,7 +41,8 @@ class OutputLines : public platform::Observer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::uint64_t escape_at = kWholeCycle;
+  const std::uint64_t whole_cycle = intro::FramesForCycles(1);  // the backdrop and seven pages
+  std::uint64_t escape_at = whole_cycle;
   if (argc > 2 ||
       (argc == 2 && std::from_chars(argv[1], argv[1] + std::strlen(argv[1]), escape_at).ptr !=
                         argv[1] + std::strlen(argv[1]))) {
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
                  "usage: zorvex-digest [ESCAPE_FRAME]\n"
                  "  runs the intro headless with Escape held from that frame on (default %llu,\n"
                  "  one whole cycle) and prints one line per frame: number and digest\n",
-                 static_cast<unsigned long long>(kWholeCycle));
+                 static_cast<unsigned long long>(whole_cycle));
     return 2;
   }
   host::HeadlessHost host;

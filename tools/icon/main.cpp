@@ -1,20 +1,18 @@
-// make-icon: runs the intro headless to its first frame, finds the logo in it and writes a
-// square PNG of it (the logo centred on the backdrop's black, reduced by area averaging).
-#include <png.h>
-
+// make-icon: runs the intro headless to its first frame, takes the first and the last letter of
+// the logo from it (the Z and the X, with their bevel and shadow) and writes them side by side
+// as a square PNG, big enough to read at desktop sizes: the whole name would be a thin strip.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "host/headless_host.h"
-#include "intro/driver.h"
 #include "intro/headless_machine.h"
-#include "platform/pc.h"
+#include "tools/common/png_writer.h"
 #include "tools/record/frame.h"
 
 namespace {
@@ -23,106 +21,128 @@ struct Picture {
   int width = 0;
   int height = 0;
   std::vector<std::uint8_t> rgb;
+  Picture(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w) * h * 3, 0) {}
+  std::uint8_t* At(int x, int y) { return &rgb[3 * (static_cast<std::size_t>(y) * width + x)]; }
   const std::uint8_t* At(int x, int y) const {
     return &rgb[3 * (static_cast<std::size_t>(y) * width + x)];
   }
+  bool Black(int x, int y) const {
+    const std::uint8_t* p = At(x, y);
+    return p[0] == 0 && p[1] == 0 && p[2] == 0;
+  }
 };
 
-// The first frame, as the monitor showed it (4:3), in the DAC's colours.
+// The first frame in the DAC's colours, one pixel a pixel of display memory.
 Picture Backdrop() {
   const intro::BackdropPicture backdrop = intro::CaptureBackdrop();
   if (backdrop.pixels.empty()) throw std::runtime_error("the intro ended before its first frame");
-  record::FrameScaler scaler(1, record::Aspect::k4x3);
-  Picture picture{scaler.width(), scaler.height(), std::vector<std::uint8_t>(scaler.frame_bytes())};
+  record::FrameScaler scaler(1, record::Aspect::kSquare);
+  Picture picture(scaler.width(), scaler.height());
   scaler.Render(backdrop.pixels.data(), backdrop.dac, picture.rgb.data());
   return picture;
 }
 
-// The smallest square around everything that is not black, with a margin of a twelfth.
-struct Square {
-  int left, top, side;
+// Columns [left, right] of one letter, its bevel and its shadow.
+struct Span {
+  int left, right;
+  int width() const { return right - left + 1; }
 };
-Square LogoSquare(const Picture& picture) {
-  int left = picture.width, right = -1, top = picture.height, bottom = -1;
-  for (int y = 0; y < picture.height; ++y) {
-    for (int x = 0; x < picture.width; ++x) {
-      const std::uint8_t* p = picture.At(x, y);
-      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+
+// The logo's letters: the runs of columns that are not wholly black, wider than the small
+// glyphs beside the name. Rows [top, bottom] are where anything is not black.
+struct Letters {
+  std::vector<Span> spans;
+  int top, bottom;
+};
+Letters FindLetters(const Picture& picture) {
+  constexpr int kMinLetterWidth = 8;  // the glyphs are 3 wide, a letter about 20
+  Letters letters{{}, picture.height, -1};
+  int run_left = -1;
+  for (int x = 0; x <= picture.width; ++x) {
+    bool lit = false;
+    for (int y = 0; x < picture.width && y < picture.height; ++y) {
+      if (picture.Black(x, y)) continue;
+      lit = true;
+      letters.top = std::min(letters.top, y);
+      letters.bottom = std::max(letters.bottom, y);
+    }
+    if (lit && run_left < 0) run_left = x;
+    if (!lit && run_left >= 0) {
+      if (x - run_left >= kMinLetterWidth) letters.spans.push_back({run_left, x - 1});
+      run_left = -1;
     }
   }
-  if (right < 0) throw std::runtime_error("the first frame is black: no logo to draw");
-  const int width = right - left + 1;
-  const int height = bottom - top + 1;
-  const int side = std::max(width, height) * 13 / 12;
-  return {left - (side - width) / 2, top - (side - height) / 2, side};
+  if (letters.spans.size() < 2) {
+    throw std::runtime_error("the first frame shows " + std::to_string(letters.spans.size()) +
+                             " letters, not a name to take two from");
+  }
+  return letters;
 }
 
-// Each icon pixel is the mean of the source area it covers (black outside the frame).
-std::vector<std::uint8_t> Reduce(const Picture& picture, const Square& square, int size) {
+// The first and the last letter, the second where the second letter of the name stands: the
+// logo's own spacing.
+Picture FirstAndLast(const Picture& backdrop, const Letters& letters) {
+  const Span first = letters.spans.front();
+  const Span last = letters.spans.back();
+  const int second_left = letters.spans[1].left - first.left;
+  Picture pair(second_left + last.width(), letters.bottom - letters.top + 1);
+  auto copy = [&](const Span& span, int to_x) {
+    for (int y = 0; y < pair.height; ++y) {
+      for (int x = 0; x < span.width(); ++x) {
+        const std::uint8_t* from = backdrop.At(span.left + x, letters.top + y);
+        std::copy(from, from + 3, pair.At(to_x + x, y));
+      }
+    }
+  };
+  copy(first, 0);
+  copy(last, second_left);
+  return pair;
+}
+
+// The monitor showed mode 13h at 4:3: a pixel is 6/5 as tall as it is wide.
+constexpr double kPixelHeight = 1.2;
+// Black around the letters, a fraction of the icon's side on each side.
+constexpr double kMargin = 1.0 / 24;
+
+// The letters centred on black in a square of `size` pixels as tall as the margin allows; each
+// icon pixel is the mean of the picture's area it covers (so small sizes are smooth and large
+// ones keep the logo's pixels, with soft edges).
+std::vector<std::uint8_t> Square(const Picture& picture, int size) {
+  const double shown_height = picture.height * kPixelHeight;
+  const double side = std::max<double>(picture.width, shown_height) / (1 - 2 * kMargin);
+  const double step_x = side / size;
+  const double step_y = side / size / kPixelHeight;
+  const double left = (picture.width - side) / 2;
+  const double top = (picture.height - side / kPixelHeight) / 2;
   std::vector<std::uint8_t> out;
   out.reserve(static_cast<std::size_t>(size) * size * 3);
-  const double step = static_cast<double>(square.side) / size;
   for (int iy = 0; iy < size; ++iy) {
     for (int ix = 0; ix < size; ++ix) {
       double sum[3] = {0, 0, 0};
-      const double x0 = ix * step, x1 = x0 + step, y0 = iy * step, y1 = y0 + step;
-      for (int sy = static_cast<int>(y0); sy < y1; ++sy) {
+      const double x0 = left + ix * step_x, x1 = x0 + step_x;
+      const double y0 = top + iy * step_y, y1 = y0 + step_y;
+      for (int sy = std::max(0, static_cast<int>(std::floor(y0)));
+           sy < std::min<double>(y1, picture.height); ++sy) {
         const double h = std::min<double>(sy + 1, y1) - std::max<double>(sy, y0);
-        for (int sx = static_cast<int>(x0); sx < x1; ++sx) {
+        for (int sx = std::max(0, static_cast<int>(std::floor(x0)));
+             sx < std::min<double>(x1, picture.width); ++sx) {
           const double w = std::min<double>(sx + 1, x1) - std::max<double>(sx, x0);
-          const int px = square.left + sx, py = square.top + sy;
-          if (px < 0 || py < 0 || px >= picture.width || py >= picture.height) continue;
-          const std::uint8_t* p = picture.At(px, py);
+          const std::uint8_t* p = picture.At(sx, sy);
           for (int c = 0; c < 3; ++c) sum[c] += w * h * p[c];
         }
       }
       for (int c = 0; c < 3; ++c) {
-        out.push_back(static_cast<std::uint8_t>(std::min(255.0, sum[c] / (step * step) + 0.5)));
+        out.push_back(static_cast<std::uint8_t>(std::min(255.0, sum[c] / (step_x * step_y) + 0.5)));
       }
     }
   }
   return out;
 }
 
-void WriteBytes(png_structp png, png_bytep bytes, png_size_t length) {
-  auto* file = static_cast<std::FILE*>(png_get_io_ptr(png));
-  if (std::fwrite(bytes, 1, length, file) != length) png_error(png, "write failed");
-}
-
-void FlushFile(png_structp png) {
-  std::fflush(static_cast<std::FILE*>(png_get_io_ptr(png)));
-}
-
-bool WritePng(const std::string& path, const std::vector<std::uint8_t>& rgb, int size) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  bool written = false;
-  if (info != nullptr && setjmp(png_jmpbuf(png)) == 0) {
-    png_set_write_fn(png, file, WriteBytes, FlushFile);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(size), static_cast<png_uint_32>(size), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < size; ++y) {
-      png_write_row(png, rgb.data() + static_cast<std::size_t>(y) * size * 3);
-    }
-    png_write_end(png, nullptr);
-    written = true;
-  }
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"Writes the desktop icon: the logo of the intro's first frame, square."};
+  CLI::App app{"Writes the desktop icon: the Z and the X of the intro's logo, square."};
   std::string out;
   int size = 256;
   app.add_option("--out,-o", out, "the PNG file to write")->required();
@@ -132,10 +152,17 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
   try {
     const Picture backdrop = Backdrop();
-    if (!WritePng(out, Reduce(backdrop, LogoSquare(backdrop), size), size)) {
-      std::fprintf(stderr, "make-icon: cannot write %s\n", out.c_str());
-      return 1;
+    const std::vector<std::uint8_t> icon =
+        Square(FirstAndLast(backdrop, FindLetters(backdrop)), size);
+    std::FILE* file = std::fopen(out.c_str(), "wb");
+    if (file == nullptr) throw std::runtime_error("cannot write " + out);
+    try {
+      tools::WritePng(file, icon.data(), size, size);
+    } catch (...) {
+      std::fclose(file);
+      throw;
     }
+    if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + out);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make-icon: %s\n", e.what());
     return 1;

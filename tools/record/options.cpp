@@ -6,7 +6,7 @@
 #include <cctype>
 #include <limits>
 
-#include "tools/record/png_writer.h"
+#include "tools/common/png_writer.h"
 
 namespace record {
 namespace {
@@ -31,7 +31,7 @@ bool FormatOf(const std::string& out, Format& format, std::string& error) {
     return true;
   }
   const bool has_percent = out.find('%') != std::string::npos;
-  if (EndsWith(out, ".png") && IsFramePattern(out)) {
+  if (EndsWith(out, ".png") && tools::IsFramePattern(out)) {
     format = Format::kPngFrames;
     return true;
   }

@@ -13,9 +13,9 @@
 #include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
+#include "tools/common/png_writer.h"
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
-#include "tools/record/png_writer.h"
 #include "tools/record/video_output.h"
 
 namespace record {
@@ -105,8 +105,8 @@ class PngOutput : public FrameOutput {
 
   bool Open(std::uint64_t last_frame, std::string& error) {
     // Every name of the run must be one the folder can take; the first and the last are tried.
-    if (!CanCreateBeside(FrameFileName(options_.out, 1), error)) return false;
-    if (!CanCreateBeside(FrameFileName(options_.out, last_frame), error)) return false;
+    if (!CanCreateBeside(tools::FrameFileName(options_.out, 1), error)) return false;
+    if (!CanCreateBeside(tools::FrameFileName(options_.out, last_frame), error)) return false;
     rgb_.resize(scaler_.frame_bytes());
     return true;
   }
@@ -116,9 +116,9 @@ class PngOutput : public FrameOutput {
     scaler_.Render(display, dac, rgb_.data());
     PendingFile file;
     std::string error;
-    const std::string name = FrameFileName(options_.out, frame);
+    const std::string name = tools::FrameFileName(options_.out, frame);
     if (!file.Create(name, error)) throw std::runtime_error(error);
-    WritePng(file.stream(), rgb_.data(), scaler_.width(), scaler_.height());
+    tools::WritePng(file.stream(), rgb_.data(), scaler_.width(), scaler_.height());
     if (!file.Commit(error)) throw std::runtime_error(error);
   }
 

@@ -1,11 +1,12 @@
-// One PNG file a frame: 8-bit RGB, no time stamp, so the same frame always gives the same bytes.
+// The tools' PNG files: 8-bit RGB, no time stamp, so the same picture always gives the same
+// bytes; and the numbered names of one PNG file a frame.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace record {
+namespace tools {
 
 // Writes `rgb` (width x height packed RGB24) as a PNG to `out`. Throws std::runtime_error.
 void WritePng(std::FILE* out, const std::uint8_t* rgb, int width, int height);
@@ -16,4 +17,4 @@ bool IsFramePattern(const std::string& name);
 // The name for frame `frame`.
 std::string FrameFileName(const std::string& pattern, std::uint64_t frame);
 
-}  // namespace record
+}  // namespace tools

@@ -1,12 +1,12 @@
 // The PNG writer on libpng, and the numbered file names.
-#include "tools/record/png_writer.h"
+#include "tools/common/png_writer.h"
 
 #include <png.h>
 
 #include <csetjmp>
 #include <stdexcept>
 
-namespace record {
+namespace tools {
 namespace {
 
 struct PngCalls {
@@ -99,4 +99,4 @@ std::string FrameFileName(const std::string& pattern, std::uint64_t frame) {
   return name;
 }
 
-}  // namespace record
+}  // namespace tools
