@@ -189,11 +189,12 @@ std::uint64_t LastFrame(const RecordOptions& options) {
   return limit;
 }
 
-std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink) {
+std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameHandler& handle_frame) {
   host::HeadlessHost host;
   host.HoldEscapeFrom(last_frame);
-  host.SetFrameSink(
-      [&](std::uint64_t frame) { sink(frame, platform::DisplayMemory(), platform::Dac()); });
+  host.SetFrameSink([&](std::uint64_t frame) {
+    handle_frame(frame, platform::DisplayMemory(), platform::Dac());
+  });
   intro::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return host.frames();

@@ -22,10 +22,10 @@ std::uint64_t LastFrame(const RecordOptions& options);
 
 // Runs the intro from program load on a fresh headless machine with Escape held from
 // `last_frame` on, giving each frame (1 = the first flip) with the DAC as it was shown.
-// Exceptions thrown by `sink` end the run and reach the caller. Gives the frames shown.
-using FrameSink = std::function<void(std::uint64_t frame, const std::uint8_t* display,
-                                     const platform::DacTable& dac)>;
-std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink);
+// Exceptions thrown by `handle_frame` end the run and reach the caller. Gives the frames shown.
+using FrameHandler = std::function<void(std::uint64_t frame, const std::uint8_t* display,
+                                        const platform::DacTable& dac)>;
+std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameHandler& handle_frame);
 
 // Where the frames go.
 class FrameOutput {
