@@ -27,9 +27,14 @@ constexpr std::uint64_t kHundredthsDen = 5035;
 
 constexpr std::uint8_t kLoopForever[3] = {0x01, 0x00, 0x00};  // sub-block 1, loop count 0
 
+// The error of the last write that failed, for the message (giflib keeps only its own code).
+int write_error = 0;
+
 int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
   auto* file = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+  const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), file);
+  if (written < static_cast<std::size_t>(length)) write_error = errno;
+  return static_cast<int>(written);
 }
 
 std::uint32_t Pack(const std::uint8_t* p) {
@@ -126,6 +131,11 @@ ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
 }
 
 [[noreturn]] void Fail(const char* what, int code) {
+  // The file's own error says more than giflib's "disk full?" (a size limit, a quota, EIO).
+  if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL) && write_error != 0) {
+    throw std::runtime_error(std::string("GIF ") + what +
+                             ": cannot write the file: " + std::strerror(write_error));
+  }
   const char* text = GifErrorString(code);
   throw std::runtime_error(std::string("GIF ") + what + ": " + (text ? text : "giflib error"));
 }
@@ -614,8 +624,8 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
   previous_.assign(rgb, rgb + static_cast<std::size_t>(width_) * height_ * 3);
   ++frames_;
   if (std::ferror(out_)) {
-    throw std::runtime_error(std::string("GIF: the file could not be written: ") +
-                             std::strerror(errno));
+    throw std::runtime_error(std::string("GIF: cannot write the file: ") +
+                             std::strerror(write_error != 0 ? write_error : EIO));
   }
 }
 
