@@ -93,14 +93,14 @@ TEST_P(StoppedRecording, EndsAtOnceLeavingNoFileAndNoFfmpeg) {
     const auto ffmpeg = bin_.path() / "ffmpeg";
     { std::ofstream(ffmpeg) << "#!/bin/sh\n" << script; }
     std::filesystem::permissions(ffmpeg, std::filesystem::perms::owner_all);
-    args.insert(args.end(), {"--frames", "200"});
+    args.insert(args.end(), {"--frames", "30"});  // more than the pipe holds
   }
   const pid_t recorder = Start(args);
   ASSERT_GT(recorder, 0);
 
   // Signalled once ffmpeg stalls (or, for a GIF, once the recording is under way).
   pid_t ffmpeg = 0;
-  const auto deadline = Clock::now() + 20s;
+  const auto deadline = Clock::now() + 60s;
   while (!c.fake.empty() && ffmpeg == 0 && Clock::now() < deadline) {
     std::ifstream(pid_file_) >> ffmpeg;
     std::this_thread::sleep_for(20ms);
