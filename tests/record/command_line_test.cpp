@@ -23,6 +23,9 @@ TEST(CommandLine, RefusesWithOneLineAndExitTwoLeavingNothing) {
       {{"--out", "DIR/b.gif", "--scale", "two"}, "--scale"},
       {{"--out", "DIR/b.gif", "--aspect", "16:9"}, "--aspect"},
       {{"--out", "DIR/b.gif", "--fps", "50"}, "--fps"},
+      {{"--out", "DIR/b.gif", "--fps", ""}, "--fps"},
+      {{"--out", "DIR/a.mp4", "--fps", ""}, "--fps"},
+      {{"--out", "DIR/b.gif", "--scale", ""}, "--scale"},
       {{"--out", "DIR/b.gif", "--frames", "0"}, "--frames"},
       {{"--out", "DIR/b.gif", "--cycles", "-1"}, "--cycles"},
       {{"--out", "DIR/b.gif", "--cycles", "1", "--frames", "10"}, "excludes"},
@@ -76,15 +79,65 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutput) {
   EXPECT_EQ(version.err, "");
 }
 
-// A signal in the middle of a run: the temporary file goes, nothing appears under the name.
-TEST(CommandLine, AStoppedRunLeavesNoFile) {
-  record_test::TempFolder folder;
-  const std::string path = (folder.path() / "long.gif").string();
-  const int code = record_test::Shell("timeout --preserve-status -s TERM 0.5 " +
-                                      record_test::Quote(ZORVEX_RECORD) + " --cycles 100 --out " +
-                                      record_test::Quote(path) + " 2>/dev/null");
-  EXPECT_EQ(code, 1);
-  EXPECT_EQ(folder.Names(), std::vector<std::string>{});
+// The help and the version are the whole of such a run: when they cannot be written, the
+// run failed.
+TEST(CommandLine, HelpOrVersionThatCannotBeWrittenFails) {
+  for (const std::string option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    record_test::TempFolder folder;
+    const std::string err = (folder.path() / "err").string();
+    const int code = record_test::Shell(record_test::Quote(ZORVEX_RECORD) + " " + option +
+                                        " >/dev/full 2>" + record_test::Quote(err));
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(record_test::ReadFile(err).find("cannot write to standard output"), std::string::npos)
+        << record_test::ReadFile(err);
+  }
+}
+
+// A name as long as the file system takes (255 bytes here) is written: nothing longer is added
+// to it on the way.
+TEST(CommandLine, TheLongestNameTheFolderTakesIsWritten) {
+  for (const std::string tail : {".gif", ".mp4", "%05d.png"}) {
+    SCOPED_TRACE(tail);
+    record_test::TempFolder folder;
+    const std::size_t length = tail == "%05d.png" ? 255 - 5 : 255;
+    const std::string out = std::string(length - tail.size(), 'a') + tail;
+    const auto run =
+        record_test::RunTool({"--out", (folder.path() / out).string(), "--frames", "2"});
+    EXPECT_EQ(run.exit_code, 0) << run.err;
+    std::vector<std::string> expected = {out};
+    if (tail == "%05d.png") {
+      const std::string stem = out.substr(0, out.size() - tail.size());
+      expected = {stem + "00001.png", stem + "00002.png"};
+    }
+    EXPECT_EQ(folder.Names(), expected);
+  }
+}
+
+// Past the file-size limit (ulimit -f) the write fails as any write does: one line, exit 1,
+// nothing kept; the recorder is not ended by SIGXFSZ.
+TEST(CommandLine, AFileSizeLimitIsAWriteError) {
+  struct Case {
+    std::string out;
+    std::string says;
+  };
+  for (const Case& c : {Case{"a.gif", "File too large"}, Case{"a.mp4", "ffmpeg"}}) {
+    SCOPED_TRACE(c.out);
+    record_test::TempFolder folder;
+    const std::string err = (folder.path() / "err").string();
+    const std::string out = (folder.path() / "out").string();
+    std::filesystem::create_directory(out);
+    // 20 blocks of 512 bytes, set in the shell that then becomes the recorder.
+    const int code = record_test::Shell(
+        "ulimit -f 20 && exec " + record_test::Quote(ZORVEX_RECORD) + " --out " +
+        record_test::Quote(out + "/" + c.out) + " --frames 600 2>" + record_test::Quote(err));
+    const std::string text = record_test::ReadFile(err);
+    EXPECT_EQ(code, 1) << text;
+    EXPECT_EQ(text.rfind("zorvex-record: ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    std::filesystem::directory_iterator entries(out);
+    EXPECT_TRUE(entries == std::filesystem::directory_iterator()) << entries->path();
+  }
 }
 
 TEST(CommandLine, TheSameCommandGivesTheSameBytes) {

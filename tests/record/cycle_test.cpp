@@ -32,7 +32,7 @@ IntroRun RunWithEscapeFrom(std::uint64_t frame) {
 // Escape held from the last frame of a cycle ends the run there, after all seven pages in full;
 // held one frame later, the second cycle has begun.
 TEST(CycleFrames, MatchesARealRun) {
-  const std::uint64_t cycle = record::FramesForCycles(1);
+  const std::uint64_t cycle = intro::FramesForCycles(1);
   const IntroRun exact = RunWithEscapeFrom(cycle);
   EXPECT_EQ(exact.exit_code, 0);
   EXPECT_EQ(exact.frames, cycle);
@@ -47,16 +47,16 @@ TEST(CycleFrames, MatchesARealRun) {
   const IntroRun longer = RunWithEscapeFrom(cycle + 1);
   EXPECT_EQ(longer.frames, cycle + 1);
   EXPECT_EQ(longer.pages.size(), 14u);
-  EXPECT_EQ(record::FramesForCycles(2), 1 + 2 * pages);
+  EXPECT_EQ(intro::FramesForCycles(2), 1 + 2 * pages);
 }
 
 TEST(LastFrame, FollowsTheOptions) {
-  const std::uint64_t cycle = record::FramesForCycles(1);
+  const std::uint64_t cycle = intro::FramesForCycles(1);
   struct Case {
     std::uint64_t cycles, frames, escape_at, last;
   };
   const std::vector<Case> cases = {
-      {1, 0, 0, cycle},   {3, 0, 0, record::FramesForCycles(3)}, {0, 500, 0, 500}, {0, 0, 900, 900},
+      {1, 0, 0, cycle},   {3, 0, 0, intro::FramesForCycles(3)}, {0, 500, 0, 500}, {0, 0, 900, 900},
       {0, 500, 300, 300},  // Escape before the end of the asked frames ends it sooner
       {0, 500, 800, 500},  // and after it changes nothing
       {1, 0, 40, 40},

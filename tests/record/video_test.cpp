@@ -160,8 +160,8 @@ TEST(VideoFrameChoice, ThirtyFiveKeepsEverySecondAndSeventyEvery) {
   EXPECT_EQ(record::VideoRate(70), "25175000/359200");
 }
 
-// Without ffmpeg, or with one that fails, nothing is left under the name: a missing one is
-// refused before any work (exit 2), a failing one reported (exit 1).
+// Without ffmpeg, or with one that fails or writes what is not a video, nothing is left under
+// the name: a missing one is refused before any work (exit 2), a failing one reported (exit 1).
 TEST(VideoOutputFailure, MissingOrFailingFfmpegLeavesNothing) {
   struct Case {
     std::string name;
@@ -175,6 +175,12 @@ TEST(VideoOutputFailure, MissingOrFailingFfmpegLeavesNothing) {
       {"fails at the end", "/bin/cat >/dev/null\nexit 1\n", 1,
        "ffmpeg failed: it exited with code 1"},
       {"killed", "kill -9 $$\n", 1, "signal 9"},
+      {"writes nothing", "/bin/cat >/dev/null\nexit 0\n", 1, "ffmpeg failed: it wrote nothing"},
+      {"writes garbage",
+       "for a; do out=$a; done\n/bin/cat >/dev/null\necho garbage >\"${out#file:}\"\n", 1,
+       "ffmpeg failed: what it wrote is not an MP4 file"},
+      {"closes its input early", "exec 0<&-\n/bin/sleep 0.2\nexit 4\n", 1,
+       "ffmpeg stopped taking frames (Broken pipe): it exited with code 4"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,9 +27,14 @@ constexpr std::uint64_t kHundredthsDen = 5035;
 
 constexpr std::uint8_t kLoopForever[3] = {0x01, 0x00, 0x00};  // sub-block 1, loop count 0
 
+// The error of the last write that failed, for the message (giflib keeps only its own code).
+int write_error = 0;
+
 int WriteToFile(GifFileType* gif, const GifByteType* bytes, int length) {
   auto* file = static_cast<std::FILE*>(gif->UserData);
-  return static_cast<int>(std::fwrite(bytes, 1, static_cast<std::size_t>(length), file));
+  const std::size_t written = std::fwrite(bytes, 1, static_cast<std::size_t>(length), file);
+  if (written < static_cast<std::size_t>(length)) write_error = errno;
+  return static_cast<int>(written);
 }
 
 std::uint32_t Pack(const std::uint8_t* p) {
@@ -125,6 +131,11 @@ ColorMapObject* MakeMap(const std::vector<std::uint32_t>& colours, int spare) {
 }
 
 [[noreturn]] void Fail(const char* what, int code) {
+  // The file's own error says more than giflib's "disk full?" (a size limit, a quota, EIO).
+  if ((code == E_GIF_ERR_WRITE_FAILED || code == E_GIF_ERR_DISK_IS_FULL) && write_error != 0) {
+    throw std::runtime_error(std::string("GIF ") + what +
+                             ": cannot write the file: " + std::strerror(write_error));
+  }
   const char* text = GifErrorString(code);
   throw std::runtime_error(std::string("GIF ") + what + ": " + (text ? text : "giflib error"));
 }
@@ -300,6 +311,33 @@ void TradePlaces(const std::vector<ColourSet>& sets, std::vector<std::size_t>& i
   }
 }
 
+// giflib's EGifPutImageDesc with the image's LZW code size given. giflib offers no call for it:
+// it takes the code size from the image's own colour table, or from the screen's when the image
+// has none, and an image drawn with the shared table's low indices needs fewer bits than the
+// whole table (a frame whose colours sit below 64 starts its codes at 7 bits instead of 9).
+// So, for the call alone, the screen's table is swapped for a stand-in `code_size_map` of the
+// size wanted (giflib writes no screen table here; the header is already out). And giflib keeps
+// its own copy of a local table only to set up the compressor, then drops it without freeing
+// when the next image has none: it is freed here once it has done its work. Both reach into
+// GifFileType's fields (SColorMap, Image.ColorMap), as giflib 5.2's egif_lib.c uses them; check
+// them again against any other version before allowing it here.
+#if GIFLIB_MAJOR != 5 || GIFLIB_MINOR != 2
+#error "gif_writer.cpp sets an image's code size through giflib 5.2's fields: check PutImageDesc"
+#endif
+bool PutImageDesc(GifFileType* gif, int left, int top, int width, int height, bool interlaced,
+                  const ColorMapObject* local_map, ColorMapObject* code_size_map) {
+  ColorMapObject* screen_map = gif->SColorMap;
+  if (code_size_map != nullptr) gif->SColorMap = code_size_map;
+  const bool described =
+      EGifPutImageDesc(gif, left, top, width, height, interlaced, local_map) != GIF_ERROR;
+  gif->SColorMap = screen_map;
+  if (gif->Image.ColorMap != nullptr) {
+    GifFreeMapObject(gif->Image.ColorMap);
+    gif->Image.ColorMap = nullptr;
+  }
+  return described;
+}
+
 // The order an image's rows are stored in: top to bottom, or interlaced (every eighth row from
 // the first, every eighth from the fifth, every fourth from the third, every second from the
 // second).
@@ -367,7 +405,7 @@ void ColourCensus::Add(const std::uint8_t* rgb) {
       weight = ChoosePixels(choices, 8).bytes;
     }
     for (const std::uint32_t colour : colours) ++frames_using_[colour];
-    frames_.push_back({std::move(colours), weight});
+    groups_[std::move(colours)].weight += weight;
   }
   previous_.assign(rgb, rgb + 3 * pixels);
 }
@@ -392,14 +430,23 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
     auto it = std::lower_bound(sorted.begin(), sorted.end(), colour);
     return it != sorted.end() && *it == colour ? static_cast<int>(it - sorted.begin()) : -1;
   };
-  std::vector<std::vector<std::size_t>> frames_of(count);    // colour id -> frames using it
-  std::vector<std::vector<int>> colours_of(frames_.size());  // frame -> kept colour ids
-  for (std::size_t f = 0; f < frames_.size(); ++f) {
-    for (const std::uint32_t colour : frames_[f].colours) {
+  // Groups of frames with the same colours, and the frames that use each kept colour.
+  std::vector<const std::vector<std::uint32_t>*> group_colours;
+  std::vector<std::uint64_t> group_weight;
+  for (const auto& [colours, group] : groups_) {
+    group_colours.push_back(&colours);
+    group_weight.push_back(group.weight);
+  }
+  std::vector<std::vector<std::size_t>> groups_of(count);    // colour id -> groups using it
+  std::vector<std::vector<int>> colours_of(groups_.size());  // group -> kept colour ids
+  std::vector<std::uint64_t> frames_of(count);               // colour id -> frames using it
+  for (std::size_t id = 0; id < count; ++id) frames_of[id] = frames_using_.at(sorted[id]);
+  for (std::size_t g = 0; g < group_colours.size(); ++g) {
+    for (const std::uint32_t colour : *group_colours[g]) {
       const int id = id_of(colour);
       if (id < 0) continue;
-      frames_of[static_cast<std::size_t>(id)].push_back(f);
-      colours_of[f].push_back(id);
+      groups_of[static_cast<std::size_t>(id)].push_back(g);
+      colours_of[g].push_back(id);
     }
   }
   std::vector<std::uint32_t> order(count);
@@ -407,27 +454,27 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
   std::size_t remaining = count;
   for (std::size_t level = 128; level >= 1 && remaining > 0; level /= 2) {
     // Frames already as wide as this level need, and each colour's cost at it.
-    std::vector<bool> wide(frames_.size(), false);
+    std::vector<bool> wide(group_colours.size(), false);
     std::vector<std::uint64_t> cost(count, 0);
     for (std::size_t id = 0; id < count; ++id) {
-      for (const std::size_t f : frames_of[id]) cost[id] += frames_[f].weight;
+      for (const std::size_t g : groups_of[id]) cost[id] += group_weight[g];
     }
     while (remaining > level || (level == 1 && remaining > 0)) {
       std::size_t best = count;
       for (std::size_t id = 0; id < count; ++id) {
         if (placed[id]) continue;
         if (best == count || cost[id] < cost[best] ||
-            (cost[id] == cost[best] && frames_of[id].size() < frames_of[best].size())) {
+            (cost[id] == cost[best] && frames_of[id] < frames_of[best])) {
           best = id;
         }
       }
       placed[best] = true;
       order[--remaining] = sorted[best];
-      for (const std::size_t f : frames_of[best]) {
-        if (wide[f]) continue;
-        wide[f] = true;
-        for (const int other : colours_of[f])
-          cost[static_cast<std::size_t>(other)] -= frames_[f].weight;
+      for (const std::size_t g : groups_of[best]) {
+        if (wide[g]) continue;
+        wide[g] = true;
+        for (const int other : colours_of[g])
+          cost[static_cast<std::size_t>(other)] -= group_weight[g];
       }
       if (level == 1) break;
     }
@@ -440,8 +487,8 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
   // Then colours trade places where that makes the codes shorter in all (frames with the same
   // colours weighed together).
   std::map<std::vector<int>, std::uint64_t> weight_of;
-  for (std::size_t f = 0; f < frames_.size(); ++f) {
-    if (frames_[f].colours.size() <= 255) weight_of[colours_of[f]] += frames_[f].weight;
+  for (std::size_t g = 0; g < group_colours.size(); ++g) {
+    if (group_colours[g]->size() <= 255) weight_of[colours_of[g]] += group_weight[g];
   }
   std::vector<ColourSet> sets;
   for (auto& [ids, weight] : weight_of) sets.push_back({ids, weight});
@@ -502,7 +549,7 @@ bool GifWriter::Changed(const std::uint8_t* rgb, std::size_t pixel) const {
   return previous_.empty() || std::memcmp(rgb + 3 * pixel, previous_.data() + 3 * pixel, 3) != 0;
 }
 
-GifWriter::Rect GifWriter::ChangedRect(const std::uint8_t* rgb) const {
+GifWriter::ChangedArea GifWriter::FindChangedArea(const std::uint8_t* rgb) const {
   if (previous_.empty()) return {0, 0, width_, height_};
   const std::size_t row_bytes = static_cast<std::size_t>(width_) * 3;
   int top = -1;
@@ -535,8 +582,9 @@ GifWriter::Rect GifWriter::ChangedRect(const std::uint8_t* rgb) const {
   return {left, top, right - left + 1, bottom - top + 1};
 }
 
-std::vector<std::uint32_t> GifWriter::ChangedColours(const std::uint8_t* rgb, const Rect& rect,
-                                                     int top, int bottom) const {
+std::vector<std::uint32_t> GifWriter::ChangedColours(const std::uint8_t* rgb,
+                                                     const ChangedArea& rect, int top,
+                                                     int bottom) const {
   std::vector<std::uint32_t> colours;
   for (int y = top; y < bottom; ++y) {
     for (int x = rect.left; x < rect.left + rect.width; ++x) {
@@ -550,7 +598,7 @@ std::vector<std::uint32_t> GifWriter::ChangedColours(const std::uint8_t* rgb, co
 }
 
 void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
-  const Rect rect = ChangedRect(rgb);
+  const ChangedArea rect = FindChangedArea(rgb);
   const std::size_t capacity = previous_.empty() ? 256 : 255;
   // Bands of whole rows, each as tall as its colours allow (one row at least).
   int top = rect.top;
@@ -575,10 +623,13 @@ void GifWriter::AddFrame(const std::uint8_t* rgb, int delay) {
              delay - paid);
   previous_.assign(rgb, rgb + static_cast<std::size_t>(width_) * height_ * 3);
   ++frames_;
-  if (std::ferror(out_)) throw std::runtime_error("GIF: the file could not be written");
+  if (std::ferror(out_)) {
+    throw std::runtime_error(std::string("GIF: cannot write the file: ") +
+                             std::strerror(write_error != 0 ? write_error : EIO));
+  }
 }
 
-void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
+void GifWriter::WriteImage(const std::uint8_t* rgb, const ChangedArea& rect,
                            std::vector<std::uint32_t> colours, int delay) {
   // After the first frame, pixels that did not change may be left transparent: the frame
   // before shows through. Such a pixel may as well be drawn in its colour when the table has
@@ -709,23 +760,12 @@ void GifWriter::WriteImage(const std::uint8_t* rgb, const Rect& rect,
   control.TransparentColor = best.transparent;
   GifByteType extension[4];
   const std::size_t length = EGifGCBToExtension(&control, extension);
-  // giflib takes an image's code size from its colour table, the shared one when it has none
-  // of its own; for the shared table the code size is the image's own, so giflib is shown a
-  // stand-in table of that size while it starts the image (it writes no shared table here).
-  ColorMapObject* screen_map = gif_->SColorMap;
-  if (!best.local) gif_->SColorMap = CodeSizeMap(best.bits);
-  const bool described = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length),
-                                          extension) != GIF_ERROR &&
-                         EGifPutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height,
-                                          best.interlaced, map) != GIF_ERROR;
-  gif_->SColorMap = screen_map;
+  const bool described =
+      EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) !=
+          GIF_ERROR &&
+      PutImageDesc(gif_, rect.left, rect.top, rect.width, rect.height, best.interlaced, map,
+                   best.local ? nullptr : CodeSizeMap(best.bits));
   if (map != nullptr) GifFreeMapObject(map);
-  // giflib keeps its own copy of a local table only to set up the compressor, and drops it
-  // without freeing when the next image has none: free it here, once it has done its work.
-  if (gif_->Image.ColorMap != nullptr) {
-    GifFreeMapObject(gif_->Image.ColorMap);
-    gif_->Image.ColorMap = nullptr;
-  }
   if (!described) Fail("frame", gif_->Error);
 
   std::vector<GifPixelType> line(static_cast<std::size_t>(rect.width));

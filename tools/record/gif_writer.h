@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -37,11 +38,14 @@ class ColourCensus {
   int width_;
   int height_;
   std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
-  struct FrameColours {
-    std::vector<std::uint32_t> colours;  // of its changed pixels, ascending
-    std::uint64_t weight;                // the bytes LZW packs its changed rectangle in
+  // Frames that change pixels to the same colours count as one group, so the census stays as
+  // large as the recording's different colour sets, not as long as the recording: the intro
+  // repeats itself, and frames with the same colours are weighed together by the table order
+  // anyway.
+  struct FrameGroup {
+    std::uint64_t weight = 0;  // the bytes LZW packs its frames' changed rectangles in
   };
-  std::vector<FrameColours> frames_;
+  std::map<std::vector<std::uint32_t>, FrameGroup> groups_;  // by the colours, ascending
   std::vector<std::uint8_t> previous_;
 };
 
@@ -98,16 +102,17 @@ class GifWriter {
   std::uint64_t images() const { return images_; }
 
  private:
-  struct Rect {
+  // The rectangle of a frame that is stored, in pixels of the picture.
+  struct ChangedArea {
     int left, top, width, height;
   };
-  Rect ChangedRect(const std::uint8_t* rgb) const;
+  ChangedArea FindChangedArea(const std::uint8_t* rgb) const;
   bool Changed(const std::uint8_t* rgb, std::size_t pixel) const;
   // The colours of the changed pixels in rows [top, bottom) of `rect`.
-  std::vector<std::uint32_t> ChangedColours(const std::uint8_t* rgb, const Rect& rect, int top,
-                                            int bottom) const;
-  void WriteImage(const std::uint8_t* rgb, const Rect& rect, std::vector<std::uint32_t> colours,
-                  int delay);
+  std::vector<std::uint32_t> ChangedColours(const std::uint8_t* rgb, const ChangedArea& rect,
+                                            int top, int bottom) const;
+  void WriteImage(const std::uint8_t* rgb, const ChangedArea& rect,
+                  std::vector<std::uint32_t> colours, int delay);
 
   std::FILE* out_;
   int width_;

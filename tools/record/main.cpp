@@ -2,8 +2,9 @@
 // animated GIF, an MP4 or WebM video made by ffmpeg, one PNG a frame, or raw RGB24 frames.
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 
@@ -11,14 +12,9 @@
 #include "tools/record/options.h"
 #include "tools/record/progress.h"
 #include "tools/record/recorder.h"
+#include "tools/record/stop_signal.h"
 
 namespace {
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-void OnStopSignal(int number) {
-  stop_signal = number;
-}
 
 int Fail(const std::string& text, int code) {
   std::fprintf(stderr, "zorvex-record: %s\n", text.c_str());
@@ -32,11 +28,16 @@ int main(int argc, char** argv) {
   const record::CommandLine command = record::ParseCommandLine(argc, argv);
   if (!command.run) {
     if (command.exit_code != 0) return Fail(command.message, command.exit_code);
-    std::fputs(command.message.c_str(), stdout);
+    // The help or the version is all this run gives: it must reach standard output.
+    if (std::fputs(command.message.c_str(), stdout) < 0 || std::fflush(stdout) != 0) {
+      return Fail(std::string("cannot write to standard output: ") + std::strerror(errno), 1);
+    }
     return 0;
   }
   const record::RecordOptions& options = command.options;
   const std::uint64_t last_frame = record::LastFrame(options);
+  // From here a signal ends the recording with a message and leaves nothing (ffmpeg included).
+  record::CatchStopSignals();
   std::string error;
   auto output = record::OpenOutput(options, last_frame, error);
   if (!output) return Fail(error, 2);
@@ -46,16 +47,13 @@ int main(int argc, char** argv) {
                  "show those as 10, so they will play this GIF slower than the VGA did\n");
   }
 
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
-  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe becomes a write error with a message
   const std::uint64_t passes = output->WantsPrepass() ? 2 : 1;
   record::Progress progress(last_frame * passes, isatty(STDERR_FILENO) != 0);
   try {
     if (passes == 2) {
       record::RunIntroFrames(last_frame, [&](std::uint64_t frame, const std::uint8_t* display,
                                              const platform::DacTable& dac) {
-        if (stop_signal != 0) throw std::runtime_error("stopped by a signal; nothing kept");
+        record::ThrowIfStopped();
         output->Prepass(frame, display, dac);
         progress.Update(frame);
       });
@@ -63,7 +61,7 @@ int main(int argc, char** argv) {
     const std::uint64_t shown = record::RunIntroFrames(
         last_frame,
         [&](std::uint64_t frame, const std::uint8_t* display, const platform::DacTable& dac) {
-          if (stop_signal != 0) throw std::runtime_error("stopped by a signal; nothing kept");
+          record::ThrowIfStopped();
           output->Frame(frame, display, dac);
           progress.Update(last_frame * (passes - 1) + frame);
         });
@@ -71,11 +69,14 @@ int main(int argc, char** argv) {
       throw std::runtime_error("the intro ended after " + std::to_string(shown) +
                                " frames, before frame " + std::to_string(last_frame));
     }
+    record::ThrowIfStopped();
     output->Finish();
   } catch (const std::exception& e) {
     progress.Clear();
-    output.reset();  // removes an unfinished file
-    return Fail(e.what(), 1);
+    output.reset();  // stops ffmpeg and drops an unfinished file
+    // A write that a signal broke off is told as the signal.
+    const int signal = record::StopSignal();
+    return Fail(signal != 0 ? record::StopMessage(signal) : e.what(), 1);
   }
   progress.Clear();
   if (isatty(STDERR_FILENO)) {

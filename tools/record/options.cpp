@@ -107,6 +107,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.message = e.what();
     return result;
   }
+  // CLI11 takes an empty number for the option's default; an empty --fps is refused as the
+  // other options' empty values are.
+  for (const std::string& value : fps->results()) {
+    if (value.empty()) {
+      result.exit_code = 2;
+      result.message = "--fps: an empty value; give 35, 60 or 70";
+      return result;
+    }
+  }
   std::string error;
   if (!FormatOf(o.out, o.format, error)) {
     result.exit_code = 2;

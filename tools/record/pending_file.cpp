@@ -1,4 +1,5 @@
-// Temporary files renamed into place when complete.
+// Files put under their name only when complete: unnamed (O_TMPFILE) and linked in, or hidden
+// and renamed.
 #include "tools/record/pending_file.h"
 
 #include <fcntl.h>
@@ -8,17 +9,25 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace record {
 namespace {
 
-std::string TempTemplate(const std::string& path) {
+std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  return folder + "." + name + ".XXXXXX";
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
+
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A hidden name short enough for any folder: the asked name may already be as long as the
+// file system allows.
+constexpr const char* kHiddenPrefix = ".zorvex-record.";
 
 // mkstemp makes the file private; a finished recording gets the usual mode under the umask.
 void SetUsualMode(int fd) {
@@ -27,38 +36,66 @@ void SetUsualMode(int fd) {
   fchmod(fd, 0666 & ~mask);
 }
 
+// Links the unnamed file `fd` in as `target`, which must not exist yet.
+int LinkUnnamed(int fd, const std::string& target) {
+  if (linkat(fd, "", AT_FDCWD, target.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return -1;
+  // AT_EMPTY_PATH needs a capability; /proc's link to the descriptor does not.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW);
+}
+
 }  // namespace
 
 PendingFile::~PendingFile() {
   Discard();
 }
 
+int PendingFile::fd() const {
+  return stream_ == nullptr ? -1 : fileno(stream_);
+}
+
 bool PendingFile::Create(const std::string& path, std::string& error) {
   Discard();
+  auto fail = [&](int code) {
+    error = "cannot write " + path + ": " + std::strerror(code);
+    return false;
+  };
   struct stat status {};
   if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) {
     error = "cannot write " + path + ": it is a folder";
     return false;
   }
-  std::string name = TempTemplate(path);
-  std::vector<char> buffer(name.begin(), name.end());
-  buffer.push_back('\0');
-  // Not inherited by a program the recorder starts (ffmpeg).
-  const int fd = mkostemp(buffer.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  const std::string folder = FolderOf(path);
+  const std::string open_folder = folder.empty() ? "." : folder;
+  errno = 0;
+  const long name_max = pathconf(open_folder.c_str(), _PC_NAME_MAX);
+  if (name_max < 0 && errno != 0) return fail(errno);
+  if (name_max > 0 && NameOf(path).size() > static_cast<std::size_t>(name_max)) {
+    return fail(ENAMETOOLONG);
   }
-  SetUsualMode(fd);
-  stream_ = fdopen(fd, "wb");
+  // Not inherited by a program the recorder starts (ffmpeg is given it on purpose).
+  int fd = open(open_folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  std::string hidden;
+  if (fd < 0) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+    std::string name = folder + kHiddenPrefix + "XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    SetUsualMode(fd);
+    hidden = buffer.data();
+  }
+  stream_ = fdopen(fd, "w+b");
   if (stream_ == nullptr) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+    const int code = errno;
     close(fd);
-    unlink(buffer.data());
-    return false;
+    if (!hidden.empty()) unlink(hidden.c_str());
+    return fail(code);
   }
   path_ = path;
-  temp_path_ = buffer.data();
+  temp_path_ = hidden;
   return true;
 }
 
@@ -67,21 +104,44 @@ bool PendingFile::Commit(std::string& error) {
     error = "cannot write " + path_ + ": nothing was opened";
     return false;
   }
-  const bool written = std::fflush(stream_) == 0 && std::ferror(stream_) == 0;
-  const int saved = errno;
-  const bool closed = std::fclose(stream_) == 0;
-  stream_ = nullptr;
-  if (!written || !closed) {
-    error = "cannot write " + path_ + ": " + std::strerror(written ? errno : saved);
+  auto fail = [&](int code) {
+    error = "cannot write " + path_ + ": " + std::strerror(code);
     Discard();
     return false;
-  }
-  if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
-    error = "cannot write " + path_ + ": " + std::strerror(errno);
-    Discard();
-    return false;
+  };
+  if (std::fflush(stream_) != 0 || std::ferror(stream_) != 0) return fail(errno);
+  if (temp_path_.empty()) {
+    const int fd = fileno(stream_);
+    if (LinkUnnamed(fd, path_) != 0) {
+      if (errno != EEXIST) return fail(errno);
+      // A file is there already: linked in under a hidden name, then renamed over it.
+      std::random_device random;
+      std::string hidden;
+      for (int attempt = 0; attempt < 100; ++attempt) {
+        hidden = FolderOf(path_) + kHiddenPrefix + std::to_string(random() % 1000000);
+        if (LinkUnnamed(fd, hidden) == 0) break;
+        if (errno != EEXIST) return fail(errno);
+        hidden.clear();
+      }
+      if (hidden.empty()) return fail(EEXIST);
+      if (std::rename(hidden.c_str(), path_.c_str()) != 0) {
+        const int code = errno;
+        unlink(hidden.c_str());
+        return fail(code);
+      }
+    }
+  } else if (std::rename(temp_path_.c_str(), path_.c_str()) != 0) {
+    return fail(errno);
   }
   temp_path_.clear();
+  const bool closed = std::fclose(stream_) == 0;
+  stream_ = nullptr;
+  if (!closed) {
+    // A file system that reports a write error only at close: nothing is kept after all.
+    error = "cannot write " + path_ + ": " + std::strerror(errno);
+    unlink(path_.c_str());
+    return false;
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
-// A file written under a temporary name beside the asked one and renamed to it only when it is
-// complete, so a failed or interrupted recording never leaves a half file under that name.
+// A file that appears under the asked name only when it is complete, so a failed or interrupted
+// recording never leaves a half file there. Where the file system has unnamed files (O_TMPFILE)
+// it is written without a name and linked in at the end, so even a killed recorder leaves
+// nothing; elsewhere it is written under a short hidden name beside the asked one and renamed.
 #pragma once
 
 #include <cstdio>
@@ -12,16 +14,18 @@ class PendingFile {
   PendingFile() = default;
   PendingFile(const PendingFile&) = delete;
   PendingFile& operator=(const PendingFile&) = delete;
-  ~PendingFile();  // removes the temporary file unless it was committed
+  ~PendingFile();  // drops the file unless it was committed
 
-  // Creates "<folder>/.<name>.XXXXXX" for writing. Gives false and a reason when it cannot.
+  // Opens the file for reading and writing. Gives false and a reason when the name or its
+  // folder cannot take it.
   bool Create(const std::string& path, std::string& error);
   std::FILE* stream() const { return stream_; }
-  // The temporary file's name, for a program that writes the file itself.
+  int fd() const;
+  // The hidden file's name, or empty when the file has none (unnamed until Commit).
   const std::string& temp_path() const { return temp_path_; }
-  // Flushes, closes and renames the temporary file to the asked name.
+  // Flushes and puts the file under the asked name (an existing file there is replaced).
   bool Commit(std::string& error);
-  // Closes and removes the temporary file.
+  // Closes and drops the file.
   void Discard();
 
  private:
@@ -30,7 +34,7 @@ class PendingFile {
   std::FILE* stream_ = nullptr;
 };
 
-// Whether files can be created in the folder of `path` (tried with a temporary file).
+// Whether files can be created under `path` (its folder and the length of its name).
 bool CanCreateBeside(const std::string& path, std::string& error);
 
 }  // namespace record

@@ -167,33 +167,20 @@ class RawOutput : public FrameOutput {
 
 }  // namespace
 
-std::uint64_t PageCycleFrames() {
-  intro::BuildOrbit();
-  std::uint64_t frames = 0;
-  for (const intro::TextPage& page : intro::TextPages) {
-    frames += intro::TimePage(page, intro::kPageStartOrbitIndex).frames;
-  }
-  intro::LoadProgram();  // the orbit tables as at program load again
-  return frames;
-}
-
-std::uint64_t FramesForCycles(std::uint64_t cycles) {
-  return 1 + cycles * PageCycleFrames();
-}
-
 std::uint64_t LastFrame(const RecordOptions& options) {
   std::uint64_t limit = 0;
-  if (options.cycles > 0) limit = FramesForCycles(options.cycles);
+  if (options.cycles > 0) limit = intro::FramesForCycles(options.cycles);
   if (options.frames > 0) limit = options.frames;
   if (options.escape_at > 0 && (limit == 0 || options.escape_at < limit)) limit = options.escape_at;
   return limit;
 }
 
-std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink) {
+std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameHandler& handle_frame) {
   host::HeadlessHost host;
   host.HoldEscapeFrom(last_frame);
-  host.SetFrameSink(
-      [&](std::uint64_t frame) { sink(frame, platform::DisplayMemory(), platform::Dac()); });
+  host.SetFrameSink([&](std::uint64_t frame) {
+    handle_frame(frame, platform::DisplayMemory(), platform::Dac());
+  });
   intro::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return host.frames();

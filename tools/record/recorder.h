@@ -13,19 +13,15 @@
 
 namespace record {
 
-// Frames the seven pages show in one cycle, from the fly-in's own timing (nothing is drawn).
-std::uint64_t PageCycleFrames();
-// Frames of `cycles` whole cycles: the backdrop's first flip, then the pages.
-std::uint64_t FramesForCycles(std::uint64_t cycles);
 // The last frame the options ask for: Escape is held from it, so the intro ends right there.
 std::uint64_t LastFrame(const RecordOptions& options);
 
 // Runs the intro from program load on a fresh headless machine with Escape held from
 // `last_frame` on, giving each frame (1 = the first flip) with the DAC as it was shown.
-// Exceptions thrown by `sink` end the run and reach the caller. Gives the frames shown.
-using FrameSink = std::function<void(std::uint64_t frame, const std::uint8_t* display,
-                                     const platform::DacTable& dac)>;
-std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink);
+// Exceptions thrown by `handle_frame` end the run and reach the caller. Gives the frames shown.
+using FrameHandler = std::function<void(std::uint64_t frame, const std::uint8_t* display,
+                                        const platform::DacTable& dac)>;
+std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameHandler& handle_frame);
 
 // Where the frames go.
 class FrameOutput {

@@ -2,21 +2,24 @@
 #include "tools/record/video_output.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
 #include "tools/record/pending_file.h"
-
-extern char** environ;
+#include "tools/record/stop_signal.h"
 
 namespace record {
 namespace {
@@ -31,6 +34,39 @@ std::uint64_t FirstTickAtOrAfter(std::uint64_t index) {
   return (num + kDotClock - 1) / kDotClock;
 }
 
+// How long a stopped ffmpeg is given to end on SIGTERM before SIGKILL.
+constexpr int kGraceMilliseconds = 500;
+// How long an ffmpeg that closed its input is given to end by itself.
+constexpr int kClosedInputMilliseconds = 5000;
+
+// How a wait for the child ended.
+enum class Waited : std::uint8_t { kEnded, kStopped, kTimedOut };
+
+std::string DescribeStatus(int status) {
+  if (WIFEXITED(status)) return "it exited with code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return "it was ended by signal " + std::to_string(WTERMSIG(status));
+  return "it ended abnormally";
+}
+
+// The first bytes of the container: "ftyp" at offset 4 of an MP4, the EBML magic of a WebM.
+// Gives empty when the file looks like one, otherwise what is wrong.
+std::string CheckContainer(int fd, Format format) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::string("cannot read it: ") + std::strerror(errno);
+  if (status.st_size == 0) return "it wrote nothing";
+  unsigned char head[8] = {};
+  const ssize_t got = pread(fd, head, sizeof head, 0);
+  if (got < 0) return std::string("cannot read it: ") + std::strerror(errno);
+  const bool mp4 = got >= 8 && std::memcmp(head + 4, "ftyp", 4) == 0;
+  const bool webm = got >= 4 && std::memcmp(head, "\x1A\x45\xDF\xA3", 4) == 0;
+  if (format == Format::kMp4 && !mp4) return "what it wrote is not an MP4 file";
+  if (format == Format::kWebm && !webm) return "what it wrote is not a WebM file";
+  return {};
+}
+
+// ffmpeg as a child: fed through a pipe that never blocks the recorder, waited for with a
+// poll that a stop signal ends, and stopped (SIGTERM, then SIGKILL) when the recording is not
+// completed. It is also killed if the recorder dies (PR_SET_PDEATHSIG).
 class VideoOutput : public FrameOutput {
  public:
   explicit VideoOutput(const RecordOptions& options)
@@ -39,12 +75,7 @@ class VideoOutput : public FrameOutput {
   ~VideoOutput() override {
     // An unfinished video: ffmpeg is stopped and its file goes with the pending one.
     ClosePipe();
-    if (child_ > 0) {
-      kill(child_, SIGTERM);
-      int status = 0;
-      while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    StopChild();
   }
 
   bool Open(std::string& error) {
@@ -66,11 +97,25 @@ class VideoOutput : public FrameOutput {
     const std::uint8_t* at = rgb_.data();
     std::size_t left = rgb_.size();
     while (left > 0) {
+      ThrowIfStopped();
       const ssize_t written = write(pipe_, at, left);
-      if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && (errno == EAGAIN || errno == EINTR)) {
+        // Full: wait until ffmpeg takes more, or a stop signal.
+        pollfd waits[2] = {{pipe_, POLLOUT, 0}, {StopSignalFd(), POLLIN, 0}};
+        if (poll(waits, 2, -1) < 0 && errno != EINTR) ThrowSystem("cannot wait for ffmpeg");
+        continue;
+      }
       if (written <= 0) {
+        const int code = written < 0 ? errno : EPIPE;
         ClosePipe();
-        throw std::runtime_error("ffmpeg stopped taking frames: " + WaitForFfmpeg());
+        int status = 0;
+        const Waited waited = WaitForChild(kClosedInputMilliseconds, status);
+        if (waited == Waited::kStopped) ThrowIfStopped();
+        const std::string how = waited == Waited::kEnded
+                                    ? DescribeStatus(status)
+                                    : "it was still running after closing its input";
+        throw std::runtime_error("ffmpeg stopped taking frames (" +
+                                 std::string(std::strerror(code)) + "): " + how + "; nothing kept");
       }
       at += written;
       left -= static_cast<std::size_t>(written);
@@ -80,8 +125,13 @@ class VideoOutput : public FrameOutput {
 
   void Finish() override {
     ClosePipe();
-    const std::string failure = WaitForFfmpeg();
-    if (!failure.empty()) throw std::runtime_error("ffmpeg failed: " + failure + "; nothing kept");
+    int status = 0;
+    if (WaitForChild(-1, status) != Waited::kEnded) ThrowIfStopped();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      throw std::runtime_error("ffmpeg failed: " + DescribeStatus(status) + "; nothing kept");
+    }
+    const std::string wrong = CheckContainer(file_.fd(), options_.format);
+    if (!wrong.empty()) throw std::runtime_error("ffmpeg failed: " + wrong + "; nothing kept");
     std::string error;
     if (!file_.Commit(error)) throw std::runtime_error(error);
   }
@@ -92,7 +142,14 @@ class VideoOutput : public FrameOutput {
   }
 
  private:
-  bool Start(const std::string& ffmpeg, std::string& error) {
+  // ffmpeg writes the pending file through this descriptor when the file has no name.
+  static constexpr int kOutputFd = 3;
+
+  [[noreturn]] static void ThrowSystem(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+  }
+
+  std::vector<std::string> Arguments(const std::string& ffmpeg) const {
     const std::string size =
         std::to_string(scaler_.width()) + "x" + std::to_string(scaler_.height());
     std::vector<std::string> args = {ffmpeg,
@@ -122,42 +179,86 @@ class VideoOutput : public FrameOutput {
                   {"-c:v", "libvpx-vp9", "-crf", "24", "-b:v", "0", "-deadline", "good",
                    "-cpu-used", "4", "-row-mt", "1", "-pix_fmt", "yuv420p", "-f", "webm"});
     }
-    // "file:" keeps a name that looks like a protocol ("http:...") a plain file.
-    args.insert(args.end(), {"-y", "file:" + file_.temp_path()});
+    // An unnamed file is reached through ffmpeg's own link to the descriptor it inherits;
+    // "file:" keeps a hidden name that looks like a protocol ("http:...") a plain file.
+    const std::string target = file_.temp_path().empty()
+                                   ? "/proc/self/fd/" + std::to_string(kOutputFd)
+                                   : file_.temp_path();
+    args.insert(args.end(), {"-y", "file:" + target});
+    return args;
+  }
+
+  bool Start(const std::string& ffmpeg, std::string& error) {
+    std::vector<std::string> args = Arguments(ffmpeg);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0) {
-      error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+    auto fail = [&](const std::string& what, int code) {
+      error = what + ": " + std::strerror(code);
       return false;
+    };
+    int frames[2];
+    if (pipe2(frames, O_CLOEXEC) != 0) return fail("cannot start ffmpeg", errno);
+    int report[2];  // the child's exec error; closed by a successful exec
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      const int code = errno;
+      close(frames[0]);
+      close(frames[1]);
+      return fail("cannot start ffmpeg", code);
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    // ffmpeg's own messages go to our standard error; a signal to the recorder is handled
-    // by the recorder, which then ends the pipe.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int spawned =
-        posix_spawn(&child_, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[0]);
-    if (spawned != 0) {
-      close(ends[1]);
-      child_ = 0;
-      error = "cannot start " + ffmpeg + ": " + std::strerror(spawned);
-      return false;
+    const int output = file_.temp_path().empty() ? file_.fd() : -1;
+    const pid_t parent = getpid();
+    const pid_t child = fork();
+    if (child == 0) {
+      // Only async-signal-safe calls between fork and exec.
+      if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+      const int keep = output >= 0 ? fcntl(output, F_DUPFD, 10) : -1;
+      const int null = open("/dev/null", O_WRONLY);
+      if (dup2(frames[0], STDIN_FILENO) < 0 || null < 0 || dup2(null, STDOUT_FILENO) < 0 ||
+          (output >= 0 && (keep < 0 || dup2(keep, kOutputFd) < 0))) {
+        const int code = errno;
+        [[maybe_unused]] const ssize_t ignored = write(report[1], &code, sizeof code);
+        _exit(127);
+      }
+      // ffmpeg's own messages go to our standard error; it starts with the usual signals.
+      struct sigaction defaults {};
+      defaults.sa_handler = SIG_DFL;
+      sigemptyset(&defaults.sa_mask);
+      for (const int number : {SIGPIPE, SIGXFSZ}) sigaction(number, &defaults, nullptr);
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      execv(ffmpeg.c_str(), argv.data());
+      const int code = errno;
+      [[maybe_unused]] const ssize_t ignored = write(report[1], &code, sizeof code);
+      _exit(127);
     }
-    pipe_ = ends[1];
+    const int fork_error = errno;
+    close(frames[0]);
+    close(report[1]);
+    if (child < 0) {
+      close(frames[1]);
+      close(report[0]);
+      return fail("cannot start " + ffmpeg, fork_error);
+    }
+    child_ = child;
+    pidfd_ = static_cast<int>(syscall(SYS_pidfd_open, child_, 0));
+    int code = 0;
+    ssize_t got;
+    while ((got = read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    close(report[0]);
+    if (got == sizeof code) {
+      close(frames[1]);
+      int status = 0;
+      WaitForChild(-1, status);
+      StopChild();
+      return fail("cannot start " + ffmpeg, code);
+    }
+    pipe_ = frames[1];
+    // Writes never block: a full pipe is waited on with poll, which a stop signal ends.
+    fcntl(pipe_, F_SETFL, fcntl(pipe_, F_GETFL) | O_NONBLOCK);
     return true;
   }
 
@@ -166,22 +267,64 @@ class VideoOutput : public FrameOutput {
     pipe_ = -1;
   }
 
-  // Waits for ffmpeg to end: empty when it succeeded, otherwise how it ended.
-  std::string WaitForFfmpeg() {
-    if (child_ <= 0) return "it was not running";
+  // Waits up to `milliseconds` (-1: no limit) for ffmpeg to end, or until a stop signal.
+  // `status` is its wait status when it ended.
+  Waited WaitForChild(int milliseconds, int& status) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (child_ > 0) {
+      const pid_t done = waitpid(child_, &status, WNOHANG);
+      if (done == child_ || (done < 0 && errno != EINTR)) {
+        if (done < 0) status = 0;
+        ForgetChild();
+        return Waited::kEnded;
+      }
+      if (StopSignal() != 0) return Waited::kStopped;
+      int wait = -1;
+      if (milliseconds >= 0) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return Waited::kTimedOut;
+        wait = static_cast<int>(left.count());
+      }
+      // Without a pidfd (an older kernel) the child is looked at every 20 ms.
+      if (pidfd_ < 0) wait = wait < 0 ? 20 : std::min(wait, 20);
+      pollfd waits[2] = {{StopSignalFd(), POLLIN, 0}, {pidfd_, POLLIN, 0}};
+      poll(waits, pidfd_ < 0 ? 1 : 2, wait);
+    }
+    return Waited::kEnded;
+  }
+
+  // Ends ffmpeg if it still runs: SIGTERM, then SIGKILL after a short grace; always reaped.
+  void StopChild() {
+    if (child_ <= 0) return;
+    kill(child_, SIGTERM);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
     int status = 0;
-    pid_t done;
-    while ((done = waitpid(child_, &status, 0)) < 0 && errno == EINTR) {
+    while (child_ > 0 && std::chrono::steady_clock::now() < deadline) {
+      const pid_t done = waitpid(child_, &status, WNOHANG);
+      if (done == child_ || (done < 0 && errno != EINTR)) {
+        ForgetChild();
+        return;
+      }
+      pollfd waits[1] = {{pidfd_, POLLIN, 0}};
+      if (pidfd_ >= 0) {
+        poll(waits, 1, 20);
+      } else {
+        usleep(20000);
+      }
     }
+    kill(child_, SIGKILL);
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    ForgetChild();
+  }
+
+  void ForgetChild() {
     child_ = 0;
-    if (done < 0) return std::string("cannot wait for it: ") + std::strerror(errno);
-    if (WIFEXITED(status)) {
-      return WEXITSTATUS(status) == 0
-                 ? std::string()
-                 : "it exited with code " + std::to_string(WEXITSTATUS(status));
-    }
-    if (WIFSIGNALED(status)) return "it was ended by signal " + std::to_string(WTERMSIG(status));
-    return "it ended abnormally";
+    if (pidfd_ >= 0) close(pidfd_);
+    pidfd_ = -1;
   }
 
   RecordOptions options_;
@@ -189,6 +332,7 @@ class VideoOutput : public FrameOutput {
   PendingFile file_;
   std::vector<std::uint8_t> rgb_;
   pid_t child_ = 0;
+  int pidfd_ = -1;
   int pipe_ = -1;
   std::uint64_t frames_ = 0;
 };
