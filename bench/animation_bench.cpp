@@ -10,11 +10,11 @@
 #include "gfx/surfaces.h"
 #include "host/headless_host.h"
 #include "intro/flyin.h"
-#include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
 #include "pcx/pcx.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ struct Scene {
   std::vector<std::uint8_t> under_sprite = std::vector<std::uint8_t>(4096);
 
   Scene() {
-    intro::BootHeadlessDrawingOffScreen(host);
+    tools::BootHeadlessDrawingOffScreen(host);
     intro::BuildOrbit();
     const auto logo = pcx::LogoImage();
     pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));

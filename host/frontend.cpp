@@ -27,7 +27,7 @@ void Frontend::ModeSet(std::uint8_t mode) {
   if (showing_) pacer_.Restart();
 }
 
-void Frontend::FrameWritten() {
+void Frontend::ShowFrame() {
   ++frames_;
   const Nanoseconds show_at = pacer_.Ready(backend_->Now());
   // Events are looked at on every frame, shown or not: a quit comes as an event.

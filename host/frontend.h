@@ -82,9 +82,9 @@ class Frontend : public Host {
 
   Frontend(std::unique_ptr<Backend> backend, FrontendOptions options);
 
-  bool HasDisplay() override { return backend_->OpenDisplay(); }
+  bool OpenDisplay() override { return backend_->OpenDisplay(); }
   void ModeSet(std::uint8_t mode) override;
-  void FrameWritten() override;
+  void ShowFrame() override;
   void ProgramEnded(int exit_code) override;
 
   const Pacer& pacer() const { return pacer_; }

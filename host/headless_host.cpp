@@ -5,6 +5,8 @@
 #include <charconv>
 #include <thread>
 
+#include "platform/pc.h"
+
 namespace host {
 
 namespace {
@@ -83,7 +85,7 @@ void HeadlessHost::HoldEscapeFrom(std::uint64_t frame) {
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
 }
 
-void HeadlessHost::FrameWritten() {
+void HeadlessHost::ShowFrame() {
   ++frames_;
   if (sink_) sink_(frames_);
   while (next_key_ < keys_.size() && keys_[next_key_].frame <= frames_) {

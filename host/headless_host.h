@@ -35,8 +35,8 @@ class HeadlessHost : public Host {
   void HoldEscapeFrom(std::uint64_t frame);
   std::uint64_t frames() const { return frames_; }
 
-  bool HasDisplay() override { return true; }
-  void FrameWritten() override;
+  bool OpenDisplay() override { return true; }
+  void ShowFrame() override;
 
  private:
   std::vector<ScriptedKey> keys_;

@@ -8,10 +8,9 @@
 #include <vector>
 
 #include "host/key_state.h"
+#include "host/vga_clock.h"
 
 namespace host {
-
-inline constexpr double kVgaMode13hHz = 25'175'000.0 / (800.0 * 449.0);
 
 struct FrameStats {
   std::uint64_t frames = 0;

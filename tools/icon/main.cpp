@@ -13,8 +13,8 @@
 
 #include "host/headless_host.h"
 #include "intro/driver.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 #include "tools/record/frame.h"
 
 namespace {
@@ -30,7 +30,7 @@ struct Picture {
 
 // The first frame, as the monitor showed it (4:3), in the DAC's colours.
 Picture Backdrop() {
-  const intro::BackdropPicture backdrop = intro::CaptureBackdrop();
+  const tools::BackdropPicture backdrop = tools::CaptureBackdrop();
   if (backdrop.pixels.empty()) throw std::runtime_error("the intro ended before its first frame");
   record::FrameScaler scaler(1, record::Aspect::k4x3);
   Picture picture{scaler.width(), scaler.height(), std::vector<std::uint8_t>(scaler.frame_bytes())};

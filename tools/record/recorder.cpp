@@ -10,9 +10,9 @@
 #include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/flyin.h"
-#include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
+#include "tools/common/headless_machine.h"
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
 #include "tools/record/png_writer.h"
@@ -194,7 +194,7 @@ std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameSink& sink) {
   host.HoldEscapeFrom(last_frame);
   host.SetFrameSink(
       [&](std::uint64_t frame) { sink(frame, platform::DisplayMemory(), platform::Dac()); });
-  intro::BootHeadless(host);
+  tools::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return host.frames();
 }
