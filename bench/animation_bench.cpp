@@ -9,9 +9,9 @@
 #include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/flyin.h"
-#include "intro/headless_machine.h"
 #include "intro/scene.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ struct Scene {
   std::vector<std::uint8_t> under_sprite = std::vector<std::uint8_t>(4096);
 
   Scene() {
-    intro::BootHeadless(host);
+    tools::BootHeadless(host);
     intro::PrepareScene(backdrop.data());
     intro::SetSceneBuffers({work_frame.data(), under_sprite.data()});
   }

@@ -6,14 +6,14 @@
 
 #include "gfx/surfaces.h"
 #include "host/headless_host.h"
-#include "intro/headless_machine.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
 struct Machine {
   host::HeadlessHost host;
   std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(gfx::kFrameBytes, 7);
-  Machine() { intro::BootHeadlessDrawingOffScreen(host); }
+  Machine() { tools::BootHeadlessDrawingOffScreen(host); }
 };
 
 void BM_Memcpy64000(benchmark::State& state) {

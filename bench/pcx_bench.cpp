@@ -2,14 +2,14 @@
 #include <benchmark/benchmark.h>
 
 #include "host/headless_host.h"
-#include "intro/headless_machine.h"
 #include "pcx/pcx.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
 void BM_ShowPcxLogo(benchmark::State& state) {
   host::HeadlessHost host;
-  intro::BootHeadlessDrawingOffScreen(host);
+  tools::BootHeadlessDrawingOffScreen(host);
   const auto logo = pcx::LogoImage();
   for (auto _ : state) {
     pcx::SetPcxSource(logo.data(), static_cast<std::uint32_t>(logo.size()));

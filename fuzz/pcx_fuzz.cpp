@@ -5,8 +5,8 @@
 
 #include "gfx/surfaces.h"
 #include "host/headless_host.h"
-#include "intro/headless_machine.h"
 #include "pcx/pcx.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ namespace {
 // same surface, as repeated ShowPcx calls would.
 bool StartMachine() {
   static host::HeadlessHost host;
-  intro::BootHeadlessDrawingOffScreen(host);
+  tools::BootHeadlessDrawingOffScreen(host);
   return true;
 }
 

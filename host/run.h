@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/settings.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "host/host.h"
+#include "host/settings.h"
 
 namespace host {
 namespace {

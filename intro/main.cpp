@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/host.h"
 #include "host/run.h"
 #include "host/std_streams.h"
+#include "host/settings.h"
 #include "host/window_host.h"
 #include "intro/driver.h"
 #include "intro/scene.h"

@@ -129,7 +129,7 @@ void VideoBios(Registers& r) {
       break;
     case kVideoAltSelect:
       if (r.bl() == kVideoAltRefreshControl && m.config.vga && m.host != nullptr &&
-          m.host->HasDisplay()) {
+          m.host->OpenDisplay()) {
         r.set_al(kVgaProbeAnswer);
       }
       break;
@@ -307,7 +307,7 @@ void SetBiosDataByte(std::uint16_t offset, std::uint8_t value) {
 void FrameWritten() {
   Machine& m = M();
   ++m.frames;
-  if (m.host != nullptr) m.host->FrameWritten();
+  if (m.host != nullptr) m.host->ShowFrame();
   DeliverKeyboardBytes();
 }
 

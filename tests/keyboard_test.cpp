@@ -159,12 +159,12 @@ TEST_F(KeyboardTest, EnhancedKeyboardProbe) {
 // A host that notes every call the machine makes of it.
 class SpyHost : public host::Host {
  public:
-  bool HasDisplay() override {
+  bool OpenDisplay() override {
     ++calls;
     return has_display;
   }
   void ModeSet(std::uint8_t) override { ++calls; }
-  void FrameWritten() override {
+  void ShowFrame() override {
     ++calls;
     if (escape_at_first_frame) platform::QueueKeyboardByte(0x01);
   }

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "host/headless_host.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
 #include "tests/machine_log.h"
+#include "tools/common/headless_machine.h"
 
 namespace testing_support {
 
@@ -19,7 +19,7 @@ class MachineTest : public ::testing::Test {
   MachineTest() { AttachLog(); }
   ~MachineTest() override { DetachLog(); }
 
-  void Boot(platform::MachineConfig config = {}) { intro::BootHeadless(host, config); }
+  void Boot(platform::MachineConfig config = {}) { tools::BootHeadless(host, config); }
   void SetUp() override { Boot(); }
 
   // The log entries described as text, from a given index on.

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "host/headless_host.h"
-#include "host/host.h"
-#include "intro/headless_machine.h"
+#include "host/settings.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -173,7 +173,7 @@ TEST_F(PlatformTest, KeyboardQueueIsBoundedAndTheHeadlessHostDeliversPastIt) {
     keys.push_back({1, static_cast<std::uint8_t>(i % 0x50)});
   }
   host::HeadlessHost scripted(keys);
-  intro::BootHeadless(scripted);
+  tools::BootHeadless(scripted);
   platform::FrameWritten();
   std::vector<std::uint8_t> bytes;
   for (const auto& e : testing_support::Log()) {

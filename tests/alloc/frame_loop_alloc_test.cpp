@@ -11,9 +11,9 @@
 
 #include "host/headless_host.h"
 #include "intro/driver.h"
-#include "intro/headless_machine.h"
 #include "keyboard/keyboard.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST(FrameLoop, AllocatesNothingFromTheFirstFrameToTheLast) {
   host::HeadlessHost host(Keys());
   FrameCounts counts;
   CountFrames(host, counts);
-  intro::BootHeadless(host);
+  tools::BootHeadless(host);
   ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);
 
   EXPECT_EQ(counts.frames, 2 * kCycleFrames - 1) << "two whole cycles and the backdrop";
@@ -145,7 +145,7 @@ TEST(FrameLoop, TheCounterSeesAnObserverThatKeepsEntries) {
   host::HeadlessHost host(Keys());
   FrameCounts counts;
   CountFrames(host, counts);
-  intro::BootHeadless(host);
+  tools::BootHeadless(host);
   platform::SetObserver(&keeper);
   ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);
   platform::SetObserver(nullptr);

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "host/vga_clock.h"
 #include "tests/record/record_support.h"
 #include "tools/record/gif_writer.h"
 
@@ -188,7 +189,7 @@ TEST(GifClock, DelaysKeepVgaTimeOverAnyHundredFrames) {
   const DecodedGif gif = ReadWithGiflib(path);
   ASSERT_EQ(gif.delays.size(), 321u);  // square: every frame fits one table
   for (std::size_t i = 0; i < gif.delays.size(); ++i) EXPECT_GE(gif.delays[i], 2) << "delay " << i;
-  const double vga_hundredths = 200 * 100.0 * 800 * 449 / 25175000.0;
+  const double vga_hundredths = 200 * 100.0 / host::kVgaMode13hHz;
   for (std::size_t start = 0; start + 100 <= gif.delays.size(); ++start) {
     int sum = 0;
     for (std::size_t i = start; i < start + 100; ++i) sum += gif.delays[i];

@@ -14,8 +14,8 @@
 #include "host/headless_host.h"
 #include "host/scaler.h"
 #include "intro/driver.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace record_test {
 
@@ -72,7 +72,7 @@ std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
     frame.dac = platform::Dac();
     frames.push_back(std::move(frame));
   });
-  intro::BootHeadless(host);
+  tools::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return frames;
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 
+#include "host/vga_clock.h"
 #include "tests/record/record_support.h"
 #include "tools/record/video_output.h"
 
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // At 60 a second the video shows, at each tick k/60 s, the VGA frame on the screen then.
 TEST(VideoFrameChoice, SixtyKeepsTheFrameOnTheScreenAtEachTick) {
-  const double vga = 25175000.0 / (800 * 449);
+  const double vga = host::kVgaMode13hHz;
   std::uint64_t kept = 0;
   std::uint64_t tick = 0;
   for (std::uint64_t frame = 1; frame <= 70086 * 2; ++frame) {

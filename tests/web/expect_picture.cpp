@@ -10,8 +10,8 @@
 #include "host/geometry.h"
 #include "host/headless_host.h"
 #include "host/scaler.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The logo's colours once the ball's shades are set, as the page shows them.
-  const intro::BackdropPicture backdrop = intro::CaptureBackdrop(2);
+  const tools::BackdropPicture backdrop = tools::CaptureBackdrop(2);
   if (backdrop.pixels.size() != platform::kDisplayBytes) {
     std::fprintf(stderr, "zorvex_web_expect: the intro showed no frame\n");
     return 1;

@@ -6,14 +6,14 @@
 
 #include "host/headless_host.h"
 #include "host/scaler.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
 // The backdrop with the DAC of the second frame: the ball's shades go into the DAC after the
 // first and may recolour logo pixels that share their entries.
-intro::BackdropPicture backdrop;
+tools::BackdropPicture backdrop;
 bool SolidAround(int x, int y) {
   const std::uint8_t c = backdrop.pixels[static_cast<std::size_t>(y * 320 + x)];
   for (int dx = -1; dx <= 1; ++dx) {
@@ -25,7 +25,7 @@ bool SolidAround(int x, int y) {
 }  // namespace
 
 int main() {
-  backdrop = intro::CaptureBackdrop(2);
+  backdrop = tools::CaptureBackdrop(2);
   if (backdrop.pixels.empty()) {
     std::fprintf(stderr, "expect_frame: the intro showed no frame\n");
     return 1;

@@ -12,8 +12,8 @@
 #include "host/geometry.h"
 #include "host/headless_host.h"
 #include "intro/driver.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 #include "tools/common/png_writer.h"
 #include "tools/record/frame.h"
 
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   }
 
   try {
-    const intro::BackdropPicture shot = intro::CaptureBackdrop();
+    const tools::BackdropPicture shot = tools::CaptureBackdrop();
     if (shot.pixels.empty()) {
       std::fprintf(stderr, "make-backdrop: the intro ended before its first frame\n");
       return 1;

@@ -9,8 +9,8 @@
 
 #include "host/headless_host.h"
 #include "intro/driver.h"
-#include "intro/headless_machine.h"
 #include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
   });
   OutputLines output;
   platform::SetObserver(&output);
-  intro::BootHeadless(host);
+  tools::BootHeadless(host);
   const int code = platform::RunProgram(intro::RunIntro);
   platform::SetObserver(nullptr);
   lines += output.lines();

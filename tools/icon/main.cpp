@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "intro/headless_machine.h"
+#include "host/headless_host.h"
+#include "intro/driver.h"
+#include "platform/pc.h"
+#include "tools/common/headless_machine.h"
 #include "tools/common/png_writer.h"
 #include "tools/record/frame.h"
 
@@ -34,7 +37,7 @@ struct Picture {
 
 // The first frame in the DAC's colours, one pixel a pixel of display memory.
 Picture Backdrop() {
-  const intro::BackdropPicture backdrop = intro::CaptureBackdrop();
+  const tools::BackdropPicture backdrop = tools::CaptureBackdrop();
   if (backdrop.pixels.empty()) throw std::runtime_error("the intro ended before its first frame");
   record::FrameScaler scaler(1, record::Aspect::kSquare);
   Picture picture(scaler.width(), scaler.height());

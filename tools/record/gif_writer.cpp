@@ -16,14 +16,15 @@
 #include <string>
 #include <utility>
 
+#include "host/vga_clock.h"
 #include "tools/record/lzw_choice.h"
 
 namespace record {
 namespace {
 
-// 100 x 800 x 449 / 25,175,000 hundredths a frame, reduced.
-constexpr std::uint64_t kHundredthsNum = 7184;
-constexpr std::uint64_t kHundredthsDen = 5035;
+// 100 x 800 x 449 / 25,175,000 hundredths a frame.
+constexpr std::uint64_t kHundredthsNum = 100 * host::kVgaDotsPerFrame;
+constexpr std::uint64_t kHundredthsDen = host::kVgaDotClockHz;
 
 constexpr std::uint8_t kLoopForever[3] = {0x01, 0x00, 0x00};  // sub-block 1, loop count 0
 

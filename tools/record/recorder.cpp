@@ -10,9 +10,9 @@
 #include "host/headless_host.h"
 #include "intro/driver.h"
 #include "intro/flyin.h"
-#include "intro/headless_machine.h"
 #include "intro/orbit.h"
 #include "intro/scene.h"
+#include "tools/common/headless_machine.h"
 #include "tools/common/png_writer.h"
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
@@ -181,7 +181,7 @@ std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameHandler& handl
   host.SetFrameSink([&](std::uint64_t frame) {
     handle_frame(frame, platform::DisplayMemory(), platform::Dac());
   });
-  intro::BootHeadless(host);
+  tools::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return host.frames();
 }

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "host/vga_clock.h"
 #include "tools/record/pending_file.h"
 #include "tools/record/stop_signal.h"
 
@@ -25,8 +26,8 @@ namespace record {
 namespace {
 
 // The VGA's refresh: 25.175 MHz dot clock over 800 x 449 dots a frame.
-constexpr std::uint64_t kDotClock = 25175000;
-constexpr std::uint64_t kDotsPerFrame = 800 * 449;
+constexpr std::uint64_t kDotClock = host::kVgaDotClockHz;
+constexpr std::uint64_t kDotsPerFrame = host::kVgaDotsPerFrame;
 
 // The first sixtieth-of-a-second tick at or after the start of VGA frame `index` (0-based).
 std::uint64_t FirstTickAtOrAfter(std::uint64_t index) {

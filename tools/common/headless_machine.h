@@ -1,5 +1,6 @@
-// A headless machine with the program freshly loaded, for benchmarks, the fuzzer, tests and the
-// tools: the stand-in PC powered on with the headless host attached, output not echoed.
+// Scaffolding for the tools, tests, benchmarks and the fuzzer: a headless machine with the
+// program freshly loaded (the stand-in PC powered on with the headless host attached, output
+// not echoed), and the intro's backdrop captured from it.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +12,13 @@
 #include "intro/driver.h"
 #include "platform/pc.h"
 
-namespace intro {
+namespace tools {
 
 // Every module as at program load, then the machine booted with `host` (its frame sink and keys
 // may be set before or after) and nothing echoed to this process's standard output.
 inline void BootHeadless(host::HeadlessHost& host, platform::MachineConfig config = {}) {
   config.echo_output = false;
-  LoadProgram();
+  intro::LoadProgram();
   platform::Boot(config, host);
 }
 
@@ -51,8 +52,8 @@ inline BackdropPicture CaptureBackdrop(std::uint64_t dac_frame = 1) {
     }
   });
   BootHeadless(host);
-  platform::RunProgram(RunIntro);
+  platform::RunProgram(intro::RunIntro);
   return backdrop;
 }
 
-}  // namespace intro
+}  // namespace tools
