@@ -135,15 +135,15 @@ struct Painter::State {
   std::vector<std::uint32_t> pixels;  // pixel_width x pixel_height, RGBA bytes in order
   int pixel_width = 0;
   int pixel_height = 0;
-  ChafaTermInfo* sixel_info = nullptr;
+  std::map<std::uint32_t, std::uint8_t> palette_of;  // a sixel image's colours
+  std::vector<std::uint32_t> sixel_colours;
+  std::vector<std::uint8_t> indices;
 
   ~State() { Release(); }
 
   void Release() {
     for (auto& [size, c] : canvases) chafa_canvas_unref(c);
     canvases.clear();
-    if (sixel_info != nullptr) chafa_term_info_unref(sixel_info);
-    sixel_info = nullptr;
   }
 
   // A space's foreground does not show; a full block is a space in its colour where the
@@ -284,10 +284,6 @@ struct Painter::State {
     geometry = ComputeGeometry({pixel_width, pixel_height}, Aspect::k4x3);
     // RGBA bytes in memory order on a little-endian machine; the bars stay opaque black.
     scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, {0, 8, 16, 0xFF000000u});
-    if (mode == Mode::kSixel) {
-      // Sixel sequences as chafa writes them for any terminal that has them.
-      sixel_info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
-    }
   }
 
   void PaintSymbols(const std::uint8_t* display, const platform::DacTable& dac, std::string& out) {
@@ -370,32 +366,118 @@ struct Painter::State {
     return cells;
   }
 
-  ChafaCanvas* SixelCanvas(int columns, int rows) {
-    auto& canvas_for = canvases[{columns, rows}];
-    if (canvas_for == nullptr) {
-      ChafaCanvasConfig* config = chafa_canvas_config_new();
-      chafa_canvas_config_set_geometry(config, columns, rows);
-      chafa_canvas_config_set_cell_geometry(config, grid.width, grid.height);
-      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-      chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-      chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-      canvas_for = chafa_canvas_new(config);
-      chafa_canvas_config_unref(config);
+  // A sixel image of a cell rectangle, its palette the rectangle's own colours: the frame's
+  // pixels exactly, within what sixel's percentages keep of a colour. Blends may make more
+  // than 256 colours: such a rectangle goes as two, down to single rows of cells, where any
+  // colours beyond 256 take the nearest of the first 256.
+  void AppendSixel(std::string& out, const CellRect& r) {
+    const int x0 = r.x * grid.width;
+    const int y0 = r.y * grid.height;
+    const int w = r.columns * grid.width;
+    const int h = r.rows * grid.height;
+    palette_of.clear();
+    sixel_colours.clear();
+    indices.resize(static_cast<std::size_t>(w) * h);
+    for (int y = 0; y < h; ++y) {
+      const std::uint32_t* row =
+          pixels.data() + static_cast<std::size_t>(y0 + y) * pixel_width + x0;
+      for (int x = 0; x < w; ++x) {
+        const std::uint32_t rgb = row[x] & 0xFFFFFFu;
+        auto found = palette_of.find(rgb);
+        if (found == palette_of.end()) {
+          std::uint8_t index = 0;
+          if (sixel_colours.size() < 256) {
+            index = static_cast<std::uint8_t>(sixel_colours.size());
+            sixel_colours.push_back(rgb);
+          } else if (r.rows > 1) {
+            const int top = r.rows / 2;
+            AppendSixel(out, {r.x, r.y, r.columns, top});
+            AppendSixel(out, {r.x, r.y + top, r.columns, r.rows - top});
+            return;
+          } else {
+            index = Nearest(rgb);
+          }
+          found = palette_of.emplace(rgb, index).first;
+        }
+        indices[static_cast<std::size_t>(y) * w + x] = found->second;
+      }
     }
-    return canvas_for;
+    AppendMove(out, picture.x + r.x, picture.y + r.y);
+    // P2 = 1: pixels a band does not set keep what they showed.
+    out += "\x1bP0;1;0q\"1;1;";
+    AppendNumber(out, w);
+    out += ';';
+    AppendNumber(out, h);
+    for (std::size_t i = 0; i < sixel_colours.size(); ++i) {
+      out += '#';
+      AppendNumber(out, static_cast<int>(i));
+      out += ";2";
+      for (int shift : {0, 8, 16}) {  // red, green, blue in memory order
+        out += ';';
+        AppendNumber(out, static_cast<int>(((sixel_colours[i] >> shift & 0xFF) * 100 + 127) / 255));
+      }
+    }
+    std::vector<std::uint8_t> bits(static_cast<std::size_t>(w));
+    for (int band = 0; band < h; band += 6) {
+      const int band_rows = std::min(6, h - band);
+      std::array<bool, 256> used{};
+      for (int y = band; y < band + band_rows; ++y) {
+        for (int x = 0; x < w; ++x) used[indices[static_cast<std::size_t>(y) * w + x]] = true;
+      }
+      bool first_colour = true;
+      for (std::size_t colour = 0; colour < sixel_colours.size(); ++colour) {
+        if (!used[colour]) continue;
+        std::fill(bits.begin(), bits.end(), 0);
+        for (int dy = 0; dy < band_rows; ++dy) {
+          const std::uint8_t* row = indices.data() + static_cast<std::size_t>(band + dy) * w;
+          for (int x = 0; x < w; ++x) {
+            if (row[x] == colour)
+              bits[static_cast<std::size_t>(x)] |= static_cast<std::uint8_t>(1 << dy);
+          }
+        }
+        if (!first_colour) out += '$';
+        first_colour = false;
+        out += '#';
+        AppendNumber(out, static_cast<int>(colour));
+        // Trailing empty sixels need not be sent.
+        int end = w;
+        while (end > 0 && bits[static_cast<std::size_t>(end - 1)] == 0) --end;
+        for (int x = 0; x < end;) {
+          const std::uint8_t b = bits[static_cast<std::size_t>(x)];
+          int run = 1;
+          while (x + run < end && bits[static_cast<std::size_t>(x + run)] == b) ++run;
+          const char symbol = static_cast<char>(63 + b);
+          if (run > 3) {
+            out += '!';
+            AppendNumber(out, run);
+            out += symbol;
+          } else {
+            out.append(static_cast<std::size_t>(run), symbol);
+          }
+          x += run;
+        }
+      }
+      out += '-';
+    }
+    out += "\x1b\\";
   }
 
-  void AppendSixel(std::string& out, const CellRect& r) {
-    ChafaCanvas* c = SixelCanvas(r.columns, r.rows);
-    const auto* first = reinterpret_cast<const guint8*>(
-        pixels.data() + static_cast<std::size_t>(r.y) * grid.height * pixel_width +
-        static_cast<std::size_t>(r.x) * grid.width);
-    chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED, first, r.columns * grid.width,
-                                 r.rows * grid.height, pixel_width * 4);
-    GString* text = chafa_canvas_print(c, sixel_info);
-    AppendMove(out, picture.x + r.x, picture.y + r.y);
-    out.append(text->str, text->len);
-    g_string_free(text, TRUE);
+  std::uint8_t Nearest(std::uint32_t rgb) const {
+    std::uint8_t best = 0;
+    int best_distance = 1 << 30;
+    for (std::size_t i = 0; i < sixel_colours.size(); ++i) {
+      int distance = 0;
+      for (int shift : {0, 8, 16}) {
+        const int d = static_cast<int>(rgb >> shift & 0xFF) -
+                      static_cast<int>(sixel_colours[i] >> shift & 0xFF);
+        distance += d * d;
+      }
+      if (distance < best_distance) {
+        best_distance = distance;
+        best = static_cast<std::uint8_t>(i);
+      }
+    }
+    return best;
   }
 
   // Kitty: the picture is one image, placed once; changes edit its pixels in place.

@@ -437,7 +437,7 @@ void ApplyKitty(const std::string& out, PixelScreen& screen, int& place_column, 
 
 struct PixelCase {
   Mode mode;
-  int tolerance;  // chafa quantizes sixel colours to a palette of its own making
+  int tolerance;  // sixel keeps colours in percentages
 };
 
 class PixelModeTest : public testing::TestWithParam<PixelCase> {};
@@ -471,7 +471,7 @@ TEST_P(PixelModeTest, ShowsTheScalersFrame) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, PixelModeTest,
-                         testing::Values(PixelCase{Mode::kSixel, 16}, PixelCase{Mode::kKitty, 0}),
+                         testing::Values(PixelCase{Mode::kSixel, 2}, PixelCase{Mode::kKitty, 0}),
                          [](const testing::TestParamInfo<PixelCase>& info) {
                            return std::string(ModeName(info.param.mode));
                          });
