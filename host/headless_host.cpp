@@ -75,7 +75,7 @@ bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::
 }
 
 HeadlessHost::HeadlessHost(std::vector<ScriptedKey> keys, double pace_hz)
-    : keys_(std::move(keys)), pace_hz_(pace_hz) {}
+    : keys_(std::move(keys)), pacer_(pace_hz) {}
 
 void HeadlessHost::HoldEscapeFrom(std::uint64_t frame) {
   keys_.push_back({frame, 0x01});
@@ -95,14 +95,15 @@ void HeadlessHost::FrameWritten() {
     }
     ++next_key_;
   }
-  if (pace_hz_ > 0) {
-    // An absolute schedule from the first frame: late frames do not push it back.
-    const auto now = std::chrono::steady_clock::now();
-    if (frames_ == 1) start_ = now;
-    const auto due =
-        start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                     std::chrono::duration<double>(static_cast<double>(frames_) / pace_hz_));
-    if (due > now) std::this_thread::sleep_until(due);
+  if (pacer_.paced()) {
+    const auto now = [] {
+      return std::chrono::duration_cast<Nanoseconds>(
+          std::chrono::steady_clock::now().time_since_epoch());
+    };
+    const Nanoseconds due = pacer_.Ready(now());
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(due)));
+    pacer_.Shown(now());
   }
 }
 

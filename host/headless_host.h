@@ -1,5 +1,6 @@
 // A host with no window: frames go to an optional sink, keyboard bytes come from a script
-// keyed by frame number, and nothing waits unless a pace is asked for.
+// keyed by frame number, and nothing waits unless a pace is asked for (on the shared VGA
+// schedule).
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/pacer.h"
 
 namespace host {
 
@@ -40,8 +42,7 @@ class HeadlessHost : public Host {
   std::vector<ScriptedKey> keys_;
   std::size_t next_key_ = 0;
   std::uint64_t frames_ = 0;
-  double pace_hz_;
-  std::chrono::steady_clock::time_point start_{};
+  Pacer pacer_;  // paces only when asked to
   FrameSink sink_;
 };
 

@@ -14,22 +14,29 @@ Pacer::Pacer(double hz)
       deviation_largest_(hz > 0 ? kDeviationBins : 0) {}
 
 Nanoseconds Pacer::Due(std::uint64_t index) const {
-  if (!paced()) return start_;
-  return start_ + Nanoseconds(std::llround(static_cast<double>(index) * 1e9 / hz_));
+  if (!paced() || index < base_) return start_;
+  return start_ + Nanoseconds(std::llround(static_cast<double>(index - base_) * 1e9 / hz_));
 }
 
 Nanoseconds Pacer::Ready(Nanoseconds now) {
-  const bool first = frames_ == 0;
   ++frames_;
-  if (!paced() || first) return now;
-  return std::max(Due(frames_ - 1), now);
+  if (!paced() || !scheduled_) return now;
+  const Nanoseconds due = Due(frames_ - 1);
+  if (now - due > kStall) {
+    scheduled_ = false;
+    ++restarts_;
+    return now;
+  }
+  return std::max(due, now);
 }
 
 void Pacer::Shown(Nanoseconds when) {
-  if (shown_ == 0) {
+  if (shown_ == 0) first_shown_ = when;
+  if (!scheduled_ && frames_ > 0) {
     // The first frame takes as long as it takes (a whole window to fill); the schedule starts
     // when it is on screen.
-    first_shown_ = when;
+    scheduled_ = true;
+    base_ = frames_ - 1;
     start_ = when;
   }
   last_shown_ = when;

@@ -1,6 +1,7 @@
 // The VGA's refresh as a schedule: frame n is due n periods after the first frame, at 70.086
-// a second for mode 13h (25.175 MHz / (800 x 449)). Keeps the figures the stats report, in room
-// fixed at start.
+// a second for mode 13h (25.175 MHz / (800 x 449)). A frame far behind its time (the host was
+// held back) starts the schedule afresh. Keeps the figures the stats report, in room fixed at
+// start.
 #pragma once
 
 #include <cstdint>
@@ -20,25 +21,39 @@ struct FrameStats {
 
 class Pacer {
  public:
+  // A frame later than this behind its due time means the host was held back (a stopped
+  // process, a hidden browser tab that runs its timers once a second): the schedule starts
+  // afresh instead of racing to catch up.
+  static constexpr Nanoseconds kStall = std::chrono::milliseconds(250);
+
   // hz <= 0: no schedule, every frame shown when it comes.
   explicit Pacer(double hz);
 
   // A frame is ready at `now`: when it is to be shown. The schedule starts when the first
-  // frame is shown; a late frame is shown at once and does not move the schedule.
+  // frame is shown; a late frame is shown at once and does not move the schedule, unless it
+  // is more than kStall late: then it is shown at once and the schedule starts again from it.
   Nanoseconds Ready(Nanoseconds now);
-  // The frame given by the last Ready was shown at `when`.
+  // The frame given by the last Ready was shown at `when`. (A frame that was not shown is
+  // simply not told: the schedule holds.)
   void Shown(Nanoseconds when);
+  // The next frame shown starts the schedule afresh (a new video mode); the figures stay.
+  void Restart() { scheduled_ = false; }
 
-  // When frame `index` (0 the first) is due.
+  // When frame `index` (0 the first given to Ready) is due on the present schedule.
   Nanoseconds Due(std::uint64_t index) const;
   bool paced() const { return hz_ > 0; }
+  double hz() const { return hz_; }
   std::uint64_t frames() const { return frames_; }
   std::uint64_t shown() const { return shown_; }
+  std::uint64_t restarts() const { return restarts_; }  // after stalls
   FrameStats Stats() const;
 
  private:
   double hz_;
   std::uint64_t frames_ = 0;  // frames given to Ready
+  bool scheduled_ = false;    // a schedule runs: frame base_ was shown at start_
+  std::uint64_t base_ = 0;
+  std::uint64_t restarts_ = 0;
   Nanoseconds start_{};
   Nanoseconds first_shown_{};
   Nanoseconds last_shown_{};

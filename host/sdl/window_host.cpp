@@ -2,17 +2,14 @@
 // memory goes through the DAC to a window at the VGA's 70.086 Hz; keys become set-1 bytes.
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/frontend.h"
 #include "host/geometry.h"
-#include "host/key_state.h"
-#include "host/pacer.h"
 #include "host/scaler.h"
 #include "host/sdl/events.h"
 #include "host/sdl/surface_target.h"
@@ -22,21 +19,6 @@ namespace host {
 namespace {
 
 constexpr const char* kWindowTitle = "ZORVEX BBS";
-// The longest the host sleeps without looking at its events (slow paces, typematic).
-constexpr Nanoseconds kLongestSleep = std::chrono::milliseconds(50);
-// How long start-up counts as start-up for the CPU figure.
-constexpr double kStartupSeconds = 1.0;
-
-Nanoseconds Now() {
-  return std::chrono::duration_cast<Nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
 
 // What SDL says about its last failure; it does not always say something.
 std::string SdlReason() {
@@ -60,12 +42,11 @@ void AvoidAbsentWayland() {
   if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
 }
 
-class WindowHost : public Host {
+class WindowBackend : public Backend {
  public:
-  explicit WindowHost(const HostSettings& settings)
+  explicit WindowBackend(const HostSettings& settings)
       : settings_(settings),
         aspect_(settings.square_pixels ? Aspect::kSquare : Aspect::k4x3),
-        pacer_(settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz),
         use_renderer_(settings.present == "renderer" ||
                       (settings.present.empty() && settings.vsync)) {
     AvoidAbsentWayland();
@@ -73,7 +54,7 @@ class WindowHost : public Host {
     if (!video_) init_error_ = SDL_GetError();
   }
 
-  ~WindowHost() override {
+  ~WindowBackend() override {
     CloseWindow();
     if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
@@ -81,7 +62,17 @@ class WindowHost : public Host {
 
   // The VGA probe. A window is only there if it can be made and can show a picture, so it is
   // made here, hidden, with its presentation path; mode 13h shows it.
-  bool HasDisplay() override {
+  Nanoseconds Now() override {
+    return std::chrono::duration_cast<Nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+
+  void SleepUntil(Nanoseconds when) override {
+    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(when)));
+  }
+
+  bool OpenDisplay() override {
     if (probed_) return display_;
     probed_ = true;
     if (!video_) {
@@ -107,14 +98,14 @@ class WindowHost : public Host {
     return display_;
   }
 
-  void ModeSet(std::uint8_t mode) override {
-    if (mode != platform::kMode13h) {
+  void ShowDisplay(bool on) override {
+    if (!on) {
       CloseWindow();
       return;
     }
     // Mode 13h without a window (a program that did not ask the probe, or entered the mode
     // again after leaving it): nobody would see it.
-    if (!HasDisplay() || (window_ == nullptr && !MakeWindow())) {
+    if (!OpenDisplay() || (window_ == nullptr && !MakeWindow())) {
       LosePicture("no window to show mode 13h in (" + refusal_ + ")");
       return;
     }
@@ -122,23 +113,24 @@ class WindowHost : public Host {
     present_all_ = true;
   }
 
-  void FrameWritten() override {
-    const Nanoseconds show_at = pacer_.Ready(Now());
-    // Events are looked at on every frame, window or not: SIGINT and SIGTERM come as events.
-    PumpEvents();
-    if (!keys_.quitting()) WaitUntil(show_at);
-    // Once the user has asked to stop (or the picture is lost), the window is hidden and the
-    // remaining frames go unseen and unpaced.
-    if (!keys_.quitting()) {
-      Present();
-      const Nanoseconds shown = Now();
-      pacer_.Shown(shown);
-      NoteCpu(shown);
-    }
-    PumpEvents();
+  Presented Present(const Frame& frame) override {
+    frame_ = frame;
+    Present();
+    return Presented::kShown;
   }
 
-  void ProgramEnded(int exit_code) override {
+  void ToggleFullscreen() override {
+    if (window_ == nullptr) return;
+    const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+
+  void Quitting() override {
+    // The program still has to reach its own end; the user need not watch it.
+    if (window_ != nullptr) SDL_HideWindow(window_);
+  }
+
+  void Ended(int exit_code) override {
     CloseWindow();
     if (exit_code != 0 && probed_ && !display_) {
       std::fprintf(stderr,
@@ -146,7 +138,43 @@ class WindowHost : public Host {
                    "zorvex-record\n",
                    refusal_.c_str());
     }
-    if (settings_.stats) PrintStats();
+  }
+
+  std::string Describe() const override {
+    return path_ + ", " + std::to_string(geometry_.window.width) + "x" +
+           std::to_string(geometry_.window.height) + ", video driver " + driver_;
+  }
+
+  // Window events are dealt with here; keys, focus and quits go to the front end.
+  std::optional<KeyEvent> PollEvent() override {
+    SDL_Event event;
+    while (!quit_pending_ && SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_WINDOWEVENT && window_ != nullptr && !picture_lost_) {
+        switch (event.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            std::string why;
+            if (!Resized(why)) {
+              LosePicture("the window cannot show the picture any more (" + why + ")");
+              break;
+            }
+            Present();
+            break;
+          }
+          case SDL_WINDOWEVENT_EXPOSED:
+            present_all_ = true;
+            Present();
+            break;
+          default:
+            break;
+        }
+      }
+      if (std::optional<KeyEvent> key = sdl::TranslateEvent(event)) return key;
+    }
+    if (quit_pending_) {
+      quit_pending_ = false;
+      return KeyEvent{KeyEvent::Kind::kQuit};
+    }
+    return std::nullopt;
   }
 
  private:
@@ -217,15 +245,8 @@ class WindowHost : public Host {
     picture_lost_ = true;
     std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
     surface_target_.Detach();
-    Quit();
-  }
-
-  void Quit() {
-    if (keys_.Handle(KeyEvent{KeyEvent::Kind::kQuit}, Now()) == HostAction::kQuit &&
-        window_ != nullptr) {
-      // The program still has to reach its own end; the user need not watch it.
-      SDL_HideWindow(window_);
-    }
+    if (window_ != nullptr) SDL_HideWindow(window_);
+    quit_pending_ = true;
   }
 
   // The window's size changed (or it is new): new geometry, everything redrawn. False, with
@@ -275,7 +296,7 @@ class WindowHost : public Host {
   // Shows what changed. A failure gets one remake of the path (a surface that a resize made
   // stale, a lost texture) and one more try; then the picture is lost.
   void Present() {
-    if (window_ == nullptr || picture_lost_) return;
+    if (window_ == nullptr || picture_lost_ || frame_.pixels == nullptr) return;
     SDL_ClearError();
     if (PresentOnce()) return;
     std::string why = SdlReason();
@@ -290,7 +311,7 @@ class WindowHost : public Host {
   }
 
   bool PresentOnce() {
-    const std::vector<Rect>& rects = scaler_.Update(platform::DisplayMemory(), platform::Dac());
+    const std::vector<Rect>& rects = scaler_.Update(frame_.pixels, *frame_.dac);
     if (use_renderer_) {
       if (texture_ == nullptr) return false;
       const Rect& p = geometry_.picture;
@@ -326,107 +347,14 @@ class WindowHost : public Host {
     return true;
   }
 
-  void PumpEvents() {
-    SDL_Event event;
-    const Nanoseconds now = Now();
-    while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_WINDOWEVENT && window_ != nullptr && !picture_lost_) {
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            std::string why;
-            if (!Resized(why)) {
-              LosePicture("the window cannot show the picture any more (" + why + ")");
-              break;
-            }
-            Present();
-            break;
-          }
-          case SDL_WINDOWEVENT_EXPOSED:
-            present_all_ = true;
-            Present();
-            break;
-          default:
-            break;
-        }
-      }
-      const std::optional<KeyEvent> key = sdl::TranslateEvent(event);
-      if (!key) continue;
-      switch (keys_.Handle(*key, now)) {
-        case HostAction::kToggleFullscreen: {
-          if (window_ == nullptr) break;
-          const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-          SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-          break;
-        }
-        case HostAction::kQuit:
-          // The program still has to reach its own end; the user need not watch it.
-          if (window_ != nullptr) SDL_HideWindow(window_);
-          break;
-        case HostAction::kNone:
-          break;
-      }
-    }
-    keys_.Tick(now);
-    for (std::uint8_t byte : keys_.TakeBytes()) platform::QueueKeyboardByte(byte);
-  }
-
-  // Sleeps until `when`, looking at events now and then and handing the keyboard's bytes to
-  // the program: while the host waits, the program stands at a safe point (inside Flip).
-  void WaitUntil(Nanoseconds when) {
-    for (;;) {
-      platform::DeliverKeyboardBytes();
-      const Nanoseconds now = Now();
-      if (now >= when || keys_.quitting()) return;
-      Nanoseconds wake = std::min(when, now + kLongestSleep);
-      if (const auto repeat = keys_.NextRepeat()) wake = std::min(wake, std::max(*repeat, now));
-      std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-          std::chrono::duration_cast<std::chrono::steady_clock::duration>(wake)));
-      if (wake < when) PumpEvents();
-    }
-  }
-
-  void NoteCpu(Nanoseconds shown) {
-    last_cpu_ = ProcessCpuSeconds();
-    last_wall_ = shown;
-    if (pacer_.shown() == 1) first_wall_ = shown;
-    if (!past_startup_ &&
-        std::chrono::duration<double>(shown - first_wall_).count() >= kStartupSeconds) {
-      past_startup_ = true;
-      startup_cpu_ = last_cpu_;
-      startup_wall_ = shown;
-    }
-  }
-
-  void PrintStats() const {
-    const FrameStats s = pacer_.Stats();
-    const double cpu_per_frame_ms =
-        s.frames > 0 ? last_cpu_ * 1e3 / static_cast<double>(s.frames) : 0;
-    std::fprintf(stderr, "window: %s, %dx%d, video driver %s\n", path_.c_str(),
-                 geometry_.window.width, geometry_.window.height, driver_.c_str());
-    std::fprintf(stderr, "window: frames shown %llu\n", static_cast<unsigned long long>(s.frames));
-    std::fprintf(
-        stderr, "window: mean frame period %.5f ms (schedule %.5f ms)\n", s.mean_period_ms,
-        pacer_.paced() ? 1e3 / (settings_.pace_hz < 0 ? kVgaMode13hHz : settings_.pace_hz) : 0.0);
-    std::fprintf(stderr, "window: 99th-percentile deviation from the schedule %.3f ms\n",
-                 s.p99_deviation_ms);
-    std::fprintf(stderr, "window: process CPU %.3f ms per frame", cpu_per_frame_ms);
-    if (past_startup_ && last_wall_ > startup_wall_) {
-      const double wall = std::chrono::duration<double>(last_wall_ - startup_wall_).count();
-      std::fprintf(stderr, "; %.2f%% of a core after start-up (%.1f s)",
-                   100.0 * (last_cpu_ - startup_cpu_) / wall, wall);
-    }
-    std::fprintf(stderr, "\n");
-  }
-
   HostSettings settings_;
   Aspect aspect_;
-  Pacer pacer_;
-  KeyState keys_;
   bool use_renderer_;
   bool video_ = false;
   bool probed_ = false;
   bool display_ = false;
   bool picture_lost_ = false;
+  bool quit_pending_ = false;  // the picture is lost: a quit for the front end
   std::string init_error_;
   std::string driver_;
   std::string refusal_;             // why the probe said no
@@ -441,13 +369,7 @@ class WindowHost : public Host {
   std::vector<std::uint32_t> picture_pixels_;
   std::vector<SDL_Rect> sdl_rects_;
   bool present_all_ = true;
-
-  double last_cpu_ = 0;
-  double startup_cpu_ = 0;
-  Nanoseconds first_wall_{};
-  Nanoseconds last_wall_{};
-  Nanoseconds startup_wall_{};
-  bool past_startup_ = false;
+  Frame frame_;  // the last frame given, drawn again when the window needs it
 };
 
 }  // namespace
@@ -455,7 +377,11 @@ class WindowHost : public Host {
 std::unique_ptr<Host> MakeWindowHost(const HostSettings& settings, std::string& /*error*/) {
   // Even without any video the window host stays: its VGA probe then says no, so the program
   // refuses to start instead of running where nobody can see it.
-  return std::make_unique<WindowHost>(settings);
+  FrontendOptions options;
+  options.name = "window";
+  options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
+  options.stats = settings.stats;
+  return std::make_unique<Frontend>(std::make_unique<WindowBackend>(settings), options);
 }
 
 }  // namespace host

@@ -6,12 +6,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+#include "host/frontend.h"
 #include "host/geometry.h"
-#include "host/host.h"
-#include "host/key_state.h"
-#include "host/pacer.h"
 #include "host/scaler.h"
 #include "host/web/key_codes.h"
 #include "intro/driver.h"
@@ -60,119 +59,86 @@ EM_JS(void, PageFullscreen, (), { page.fullscreen(); });
 namespace host::web {
 namespace {
 
-// A frame later than this behind its due time means the browser held the page back (a hidden
-// tab runs its timers once a second): the schedule starts afresh instead of racing to catch up.
-constexpr Nanoseconds kFallenBehind = std::chrono::milliseconds(250);
-// The longest the host sleeps without looking at the page's events.
-constexpr Nanoseconds kLongestSleep = std::chrono::milliseconds(50);
 // Canvas pixels are R, G, B, A bytes: a little-endian 32-bit word 0xAABBGGRR.
 constexpr PixelLayout kCanvasLayout{0, 8, 16, 0xFF000000u};
 
-Nanoseconds Now() {
-  return std::chrono::duration_cast<Nanoseconds>(
-      std::chrono::duration<double, std::milli>(emscripten_get_now()));
-}
-
-class WebHost : public Host {
+class WebBackend : public Backend {
  public:
-  bool HasDisplay() override { return true; }
+  Nanoseconds Now() override {
+    return std::chrono::duration_cast<Nanoseconds>(
+        std::chrono::duration<double, std::milli>(emscripten_get_now()));
+  }
 
-  void ModeSet(std::uint8_t mode) override {
-    showing_ = mode == platform::kMode13h;
-    PageScreen(showing_ ? 1 : 0);
-    if (showing_) {
-      pacer_ = Pacer(kVgaMode13hHz);
-      serial_ = -1;  // fit the canvas to the page again
+  // The browser's turn: the program stands at a safe point (inside Flip) while it sleeps.
+  void SleepUntil(Nanoseconds when) override {
+    const double ms = std::chrono::duration<double, std::milli>(when - Now()).count();
+    emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::ceil(ms))));
+  }
+
+  std::optional<KeyEvent> PollEvent() override {
+    FitCanvas();
+    char code[24];
+    const int e = PageKeyEvent(code, sizeof code);
+    if (e == 0) return std::nullopt;
+    KeyEvent key;
+    switch (e & 15) {
+      case 1:
+        key.kind = KeyEvent::Kind::kDown;
+        break;
+      case 2:
+        key.kind = KeyEvent::Kind::kUp;
+        break;
+      default:
+        key.kind = KeyEvent::Kind::kFocusLost;
+        break;
     }
+    key.usage = UsageOfCode(code);
+    key.alt = (e & 16) != 0;
+    key.repeat = (e & 32) != 0;
+    return key;
   }
 
-  void FrameWritten() override {
-    if (!showing_) return;
-    const Nanoseconds now = Now();
-    Nanoseconds show_at = pacer_.Ready(now);
-    if (pacer_.frames() > 1 && now - pacer_.Due(pacer_.frames() - 1) > kFallenBehind) {
-      pacer_ = Pacer(kVgaMode13hHz);
-      show_at = pacer_.Ready(now);
-    }
-    PumpEvents();
-    WaitUntil(show_at);
-    Present();
-    pacer_.Shown(Now());
+  bool OpenDisplay() override { return true; }
+
+  void ShowDisplay(bool on) override {
+    PageScreen(on ? 1 : 0);
+    if (on) serial_ = -1;  // fit the canvas to the page again
   }
 
-  void ProgramEnded(int exit_code) override {
-    showing_ = false;
-    PageEnded(exit_code);
+  Presented Present(const Frame& frame) override {
+    frame_ = frame;
+    Draw();
+    return Presented::kShown;
   }
+
+  void ToggleFullscreen() override { PageFullscreen(); }
+
+  void Ended(int exit_code) override { PageEnded(exit_code); }
 
  private:
-  void PumpEvents() {
-    const Nanoseconds now = Now();
-    char code[24];
-    for (int e = PageKeyEvent(code, sizeof code); e != 0; e = PageKeyEvent(code, sizeof code)) {
-      KeyEvent key;
-      switch (e & 15) {
-        case 1:
-          key.kind = KeyEvent::Kind::kDown;
-          break;
-        case 2:
-          key.kind = KeyEvent::Kind::kUp;
-          break;
-        default:
-          key.kind = KeyEvent::Kind::kFocusLost;
-          break;
-      }
-      key.usage = UsageOfCode(code);
-      key.alt = (e & 16) != 0;
-      key.repeat = (e & 32) != 0;
-      if (keys_.Handle(key, now) == HostAction::kToggleFullscreen) PageFullscreen();
-    }
-    keys_.Tick(now);
-    for (std::uint8_t byte : keys_.TakeBytes()) platform::QueueKeyboardByte(byte);
-
+  // A new size of the page: the canvas gets it at once and the whole picture is drawn again.
+  void FitCanvas() {
     int size[2] = {0, 0};
     const int serial = PageSize(size);
-    if (serial != serial_ && size[0] > 0 && size[1] > 0) {
-      // A new size: the canvas gets it at once and the whole picture is drawn again.
-      serial_ = serial;
-      PageCanvasSize(size[0], size[1]);
-      pixels_.assign(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
-      geometry_ = ComputeGeometry({size[0], size[1]}, Aspect::k4x3);
-      scaler_.SetTarget(pixels_.data(), size[0] * 4, geometry_, kCanvasLayout);
-      if (pacer_.shown() > 0) Present();
-    }
+    if (serial == serial_ || size[0] <= 0 || size[1] <= 0) return;
+    serial_ = serial;
+    PageCanvasSize(size[0], size[1]);
+    pixels_.assign(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
+    geometry_ = ComputeGeometry({size[0], size[1]}, Aspect::k4x3);
+    scaler_.SetTarget(pixels_.data(), size[0] * 4, geometry_, kCanvasLayout);
+    Draw();
   }
 
-  // Gives the browser its turn until `when`, at least once after the first frame: the program
-  // stands at a safe point (inside Flip) while it sleeps, and the keyboard's bytes reach it as
-  // they come.
-  void WaitUntil(Nanoseconds when) {
-    bool yielded = pacer_.shown() == 0;
-    for (;;) {
-      platform::DeliverKeyboardBytes();
-      const Nanoseconds now = Now();
-      if (now >= when && yielded) return;
-      Nanoseconds wake = std::min(when, now + kLongestSleep);
-      if (const auto repeat = keys_.NextRepeat()) wake = std::min(wake, std::max(*repeat, now));
-      const double ms = std::chrono::duration<double, std::milli>(wake - now).count();
-      emscripten_sleep(static_cast<unsigned>(std::max(0.0, std::ceil(ms))));
-      yielded = true;
-      PumpEvents();
-    }
-  }
-
-  void Present() {
-    if (pixels_.empty()) return;
-    const std::vector<Rect>& rects = scaler_.Update(platform::DisplayMemory(), platform::Dac());
+  void Draw() {
+    if (pixels_.empty() || frame_.pixels == nullptr) return;
+    const std::vector<Rect>& rects = scaler_.Update(frame_.pixels, *frame_.dac);
     if (rects.empty()) return;
     static_assert(sizeof(Rect) == 4 * sizeof(int));
     PagePicture(pixels_.data(), geometry_.window.width, geometry_.window.height, &rects.front().x,
                 static_cast<int>(rects.size()));
   }
 
-  bool showing_ = false;
-  Pacer pacer_{kVgaMode13hHz};
-  KeyState keys_;
+  Frame frame_;  // the last frame given, drawn again at a new size
   int serial_ = -1;
   Geometry geometry_;
   Scaler scaler_;
@@ -184,7 +150,8 @@ class WebHost : public Host {
 
 int main() {
   // The host outlives main's frames, which the page's sleeps unwind and wind up again.
-  static host::web::WebHost host;
+  static host::Frontend host(std::make_unique<host::web::WebBackend>(),
+                             host::FrontendOptions{"page", host::kVgaMode13hHz, false});
   intro::LoadProgram();
   platform::Boot(platform::MachineConfig{}, host);
   return platform::RunProgram(intro::RunIntro);

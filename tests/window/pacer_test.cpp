@@ -103,6 +103,33 @@ TEST(Pacer, StatsOverManyFramesStayWithinABin) {
   }
 }
 
+// A frame more than kStall behind its time is shown at once and the schedule starts again from
+// it; a frame that is not shown (a skipped present) leaves the schedule where it was; Restart
+// starts it afresh from the next frame shown.
+TEST(Pacer, StallsSkipsAndRestarts) {
+  Pacer pacer(100);
+  pacer.Shown(pacer.Ready(milliseconds(0)));
+  pacer.Ready(milliseconds(1));  // not shown
+  EXPECT_EQ(pacer.Ready(milliseconds(2)), milliseconds(20));
+  pacer.Shown(milliseconds(20));
+  // 250 ms behind is still the old schedule; one nanosecond more is a stall.
+  EXPECT_EQ(pacer.Ready(milliseconds(280)), milliseconds(280));
+  EXPECT_EQ(pacer.restarts(), 0u);
+  pacer.Shown(milliseconds(280));
+  const Nanoseconds stalled = milliseconds(40 + 250) + Nanoseconds(1);
+  EXPECT_EQ(pacer.Ready(stalled), stalled);
+  EXPECT_EQ(pacer.restarts(), 1u);
+  pacer.Shown(stalled + milliseconds(2));
+  EXPECT_EQ(pacer.Ready(stalled + milliseconds(3)), stalled + milliseconds(12));
+  pacer.Shown(stalled + milliseconds(12));
+  pacer.Restart();
+  EXPECT_EQ(pacer.Ready(seconds(5)), seconds(5));
+  pacer.Shown(seconds(5));
+  EXPECT_EQ(pacer.Ready(seconds(5)), seconds(5) + milliseconds(10));
+  EXPECT_EQ(pacer.shown(), 6u);
+  EXPECT_EQ(pacer.frames(), 8u);
+}
+
 TEST(Pacer, UnpacedShowsAtOnce) {
   Pacer pacer(0);
   EXPECT_FALSE(pacer.paced());
