@@ -13,11 +13,15 @@
 #include <cstring>
 #include <deque>
 
+#include <vector>
+
+#include "host/frontend.h"
+#include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
 #include "host/term/modes.h"
 #include "host/term/painter.h"
-#include "host/term/standin.h"
+#include "host/term/tty.h"
 
 extern char** environ;
 
@@ -28,8 +32,8 @@ using term::Link;
 using term::Mode;
 using term::Painter;
 
-constexpr int kInput = 0;
-constexpr int kOutput = 1;
+// The device attributes' code for sixel graphics.
+constexpr int kSixelAttribute = 4;
 // How long the last frame may take to go out before the terminal is given back.
 constexpr Nanoseconds kDrainTime = std::chrono::seconds(2);
 // Synchronized update: the terminal shows the frame whole, not half drawn.
@@ -44,7 +48,12 @@ double ProcessCpuSeconds() {
 
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(const HostSettings& settings, Mode mode) : settings_(settings), mode_(mode) {}
+  TerminalBackend(const HostSettings& settings, std::optional<Mode> forced, Mode detected,
+                  std::optional<term::TermSize> size_setting)
+      : settings_(settings),
+        forced_(forced),
+        mode_(forced.value_or(detected)),
+        size_setting_(size_setting) {}
 
   ~TerminalBackend() override { GiveBack(); }
 
@@ -54,13 +63,13 @@ class TerminalBackend : public Backend {
   }
 
   void SleepUntil(Nanoseconds when) override {
-    Nanoseconds now = Now();
+    const Nanoseconds now = Now();
     Nanoseconds wake = when;
     if (const auto deadline = input_.NextDeadline()) wake = std::min(wake, *deadline);
     if (link_) {
       if (const auto tokens = link_->NextTokens()) wake = std::min(wake, *tokens);
     }
-    pollfd fds[2] = {{kInput, POLLIN, 0}, {-1, POLLOUT, 0}};
+    pollfd fds[2] = {{term::TerminalTaken() ? term::InputFd() : -1, POLLIN, 0}, {-1, POLLOUT, 0}};
     if (link_ && link_->wants_writable()) fds[1].fd = link_->fd();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
     const int ready = poll(fds, 2, static_cast<int>(std::clamp<std::int64_t>(ms, 0, 1000)));
@@ -69,25 +78,49 @@ class TerminalBackend : public Backend {
   }
 
   std::optional<KeyEvent> PollEvent() override {
-    if (term::TakeQuitSignal()) return KeyEvent{KeyEvent::Kind::kQuit};
+    if (term::QuitRequested() && !quit_told_) {
+      quit_told_ = true;
+      return KeyEvent{KeyEvent::Kind::kQuit};
+    }
     if (lost_ && !lost_told_) {
       lost_told_ = true;
       return KeyEvent{KeyEvent::Kind::kQuit};
     }
-    input_.Tick(Now());
-    return input_.Next();
+    if (events_.empty()) {
+      std::vector<KeyEvent> due;
+      input_.Poll(Now(), due);
+      events_.insert(events_.end(), due.begin(), due.end());
+    }
+    if (events_.empty()) return std::nullopt;
+    const KeyEvent event = events_.front();
+    events_.pop_front();
+    return event;
   }
 
   bool OpenDisplay() override {
     if (opened_) return open_;
     opened_ = true;
+    term::TakeOptions options;
+    options.size_setting = size_setting_;
+    std::string error;
+    if (!term::TakeTerminal(options, input_, taken_, error)) {
+      refusal_ = error;
+      return false;
+    }
+    open_ = true;
     // The program's own lines wait until the terminal is given back, as after a DOS program
     // its lines stand on the text screen.
     platform::HoldOutput(true);
-    open_ = term::EnterTty(kInput, kOutput);
-    link_ = std::make_unique<Link>(kOutput, settings_.baud);
+    // A terminal that says it draws sixels does, whatever its name.
+    const auto& attributes = taken_.device_attributes;
+    if (!forced_ && !IsPixelMode(mode_) &&
+        std::find(attributes.begin(), attributes.end(), kSixelAttribute) != attributes.end()) {
+      mode_ = Mode::kSixel;
+    }
+    link_ = std::make_unique<Link>(term::OutputFd(), settings_.baud);
+    size_ = taken_.size;
     LayOut();
-    return open_;
+    return true;
   }
 
   void ShowDisplay(bool on) override {
@@ -100,7 +133,12 @@ class TerminalBackend : public Backend {
 
   Presented Present(const Frame& frame) override {
     if (!link_ || lost_) return Presented::kSkipped;
-    if (term::TakeResized()) LayOut();
+    if (term::TakeResized()) {
+      if (!size_setting_) {
+        if (const auto size = term::WindowSize(term::OutputFd())) size_ = *size;
+      }
+      LayOut();
+    }
     Pump();
     // The line has not taken the last frame yet: this one is skipped; the next that finds
     // the line free carries every change since.
@@ -119,10 +157,12 @@ class TerminalBackend : public Backend {
 
   void Quitting() override {}
 
-  void Ended(int /*exit_code*/) override {
+  void Ended(int exit_code) override {
     GiveBack();
+    if (exit_code != 0 && opened_ && !open_) {
+      std::fprintf(stderr, "zorvex: cannot play in this terminal: %s\n", refusal_.c_str());
+    }
     if (settings_.stats) {
-      std::fprintf(stderr, "terminal: %s\n", Describe().c_str());
       std::fprintf(stderr, "terminal: bytes written %llu, frames drawn %llu\n",
                    static_cast<unsigned long long>(written_),
                    static_cast<unsigned long long>(presented_));
@@ -136,24 +176,25 @@ class TerminalBackend : public Backend {
     const term::CellRect& p = painter_.picture();
     char text[160];
     std::snprintf(text, sizeof text, "mode %s, %dx%d cells, picture %dx%d at %d,%d",
-                  std::string(term::ModeName(mode_)).c_str(), size_.columns, size_.rows, p.columns,
+                  std::string(term::ModeName(mode_)).c_str(), size_.cols, size_.rows, p.columns,
                   p.rows, p.x, p.y);
     return text;
   }
 
  private:
   void LayOut() {
-    size_ = term::QueryTtySize();
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
-    painter_.Configure(mode_, term::LayoutPicture(size_.columns, size_.rows, cell), cell);
+    // An image that reaches the last row could scroll the screen: sixels keep off it.
+    const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
+    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
   }
 
   void ReadInput() {
     std::uint8_t buffer[256];
-    const ssize_t n = read(kInput, buffer, sizeof buffer);
+    const std::ptrdiff_t n = term::ReadInput(buffer, Nanoseconds(0));
     if (n > 0) {
-      input_.Feed(buffer, static_cast<std::size_t>(n), Now());
-    } else if (n == 0) {
+      input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
+    } else if (n < 0) {
       // The other end hung up (a door's caller, a closed pipe): the run ends.
       Lose("the terminal's input has ended");
     }
@@ -185,18 +226,24 @@ class TerminalBackend : public Backend {
       written_ = link_->bytes_written();
       link_.reset();
     }
-    term::LeaveTty();
-    platform::HoldOutput(false);
+    term::GiveBackTerminal();
+    if (open_) platform::HoldOutput(false);
   }
 
   HostSettings settings_;
+  std::optional<Mode> forced_;
   Mode mode_;
+  std::optional<term::TermSize> size_setting_;
   bool opened_ = false;
   bool open_ = false;
   bool lost_ = false;
   bool lost_told_ = false;
-  term::TtySize size_;
+  bool quit_told_ = false;
+  std::string refusal_;
+  term::TakenTerminal taken_;
+  term::TermSize size_;
   term::InputDecoder input_;
+  std::deque<KeyEvent> events_;
   std::unique_ptr<Link> link_;
   Painter painter_;
   std::string frame_bytes_;
@@ -208,20 +255,26 @@ class TerminalBackend : public Backend {
 }  // namespace
 
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& error) {
-  Mode mode = term::DetectMode(environ);
+  std::optional<Mode> forced;
   if (!settings.term_mode.empty()) {
-    const auto forced = term::ParseMode(settings.term_mode);
+    forced = term::ParseMode(settings.term_mode);
     if (!forced) {
       error = "ZORVEX_TERM=\"" + settings.term_mode + "\": not a terminal mode";
       return nullptr;
     }
-    mode = *forced;
+  }
+  const term::SizeSetting size = term::ReadSizeSetting();
+  if (!size.error.empty()) {
+    error = size.error;
+    return nullptr;
   }
   FrontendOptions options;
   options.name = "terminal";
   options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
   options.stats = settings.stats;
-  return std::make_unique<Frontend>(std::make_unique<TerminalBackend>(settings, mode), options);
+  return std::make_unique<Frontend>(
+      std::make_unique<TerminalBackend>(settings, forced, term::DetectMode(environ), size.size),
+      options);
 }
 
 }  // namespace host
