@@ -298,12 +298,15 @@ check_given_back("SIGHUP", run, code)
 run.close()
 
 # ---- A reader that stops reading --------------------------------------------------------------
-run = Run({"ZORVEX_TERM": "truecolor", "ZORVEX_STATS": "1"}, columns=160, rows=50)
+# At half the VGA's rate, so that the program's own CPU (under a sanitizer, on a busy machine)
+# never holds the clock back: only the line may, and it must not.
+PACE = 35.0
+run = Run({"ZORVEX_TERM": "truecolor", "ZORVEX_STATS": "1", "ZORVEX_PACE": str(PACE)},
+          columns=160, rows=50)
 run.pump(3)
 before = run.total
 rate = before / 3
-time.sleep(2.5)  # nobody reads
-resumed = time.monotonic()
+time.sleep(4)  # nobody reads
 run.pump(0.5)
 burst = run.total - before
 run.pump(2.5)
@@ -318,19 +321,19 @@ for line in err.splitlines():
     if line.startswith("terminal: frames skipped"):
         stats["skipped"] = int(line.split()[-1])
 frames = stats.get("shown", 0) + stats.get("skipped", 0)
-# The schedule starts with the first frame, a moment (the terminal's answers) after the start.
-expected = (ended_at - run.start - 0.4) * 70.086
+# The schedule starts with the first frame: about when the first bytes come.
+expected = (ended_at - run.received[0][0]) * PACE
 note(f"stalled reader: {frames} frames ({stats}) in a run of {ended_at - run.start:.1f} s "
      f"(clock: {expected:.0f}); {burst} bytes in the 0.5 s after the stall, {rate:.0f} a second "
      f"before it")
 if code != 0:
     fail(f"stalled reader: exit code {code}")
-if stats.get("skipped", 0) < 50:
-    fail(f"stalled reader: {stats.get('skipped', 0)} frames skipped during a 2.5 s stall")
-if abs(frames - expected) > 0.05 * expected:
+if stats.get("skipped", 0) < 30:
+    fail(f"stalled reader: {stats.get('skipped', 0)} frames skipped during a 4 s stall")
+if abs(frames - expected) > 0.1 * expected:  # a stall of 4 s would cost 40 %
     fail(f"stalled reader: {frames} frames, the clock says {expected:.0f}")
-# The newest frame, not 2.5 s of old ones: the catch-up is less than the stall's worth.
-if burst > rate * 2.5 * 0.6 + 65536:
+# The newest frame, not 4 s of old ones: the catch-up is less than the stall's worth.
+if burst > rate * 4 * 0.6 + 65536:
     fail(f"stalled reader: {burst} bytes came at once after the stall (a backlog)")
 run.close()
 
