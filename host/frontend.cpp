@@ -43,6 +43,7 @@ void Frontend::FrameWritten() {
         NoteCpu(shown);
       } else {
         ++skipped_;
+        pacer_.Skipped(backend_->Now());
       }
     }
   }

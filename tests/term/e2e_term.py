@@ -338,7 +338,8 @@ if burst > rate * 4 * 0.6 + 65536:
 run.close()
 
 # ---- A modem's line ---------------------------------------------------------------------------
-run = Run({"ZORVEX_TERM": "16", "ZORVEX_BAUD": "28800", "ZORVEX_STATS": "1"})
+run = Run({"ZORVEX_TERM": "16", "ZORVEX_BAUD": "28800", "ZORVEX_STATS": "1",
+           "ZORVEX_PACE": str(PACE)})
 run.pump(10)
 # The bucket lets 20 ms of the line go at once; reads see the bytes a little late or early.
 allowance = 2880 * 0.02 + 256
@@ -351,9 +352,15 @@ for i, (t1, b1) in enumerate(points):
         if t2 - t1 >= 1:
             worst = max(worst, (b2 - b1) / (t2 - t1))
 os.kill(run.proc.pid, signal.SIGTERM)
+ended_at = time.monotonic()
 code = run.finish()
 err = run.stderr()
 shown = [line for line in err.splitlines() if line.startswith("terminal: frames")]
+frames = sum(int(line.split()[-1]) for line in shown)
+expected = (ended_at - run.received[0][0]) * PACE
+# Most frames are skipped on such a line; those too come at the clock's pace.
+if abs(frames - expected) > 0.1 * expected:
+    fail(f"28,800 bps: {frames} frames, the clock says {expected:.0f}")
 note(f"28,800 bps: {run.total} bytes in {points[-1][0] - run.start:.1f} s, at most "
      f"{worst:.0f} bytes a second over any second or more, {excess:.0f} bytes beyond the line's "
      f"pace at worst; {shown}")
