@@ -270,6 +270,23 @@ for mode in ("truecolor", "16"):
     check_given_back(f"picture ({mode}), SIGTERM", run, code)
     run.close()
 
+# ---- The host chosen without ZORVEX_HOST ------------------------------------------------------
+# No display, a terminal on both sides: the terminal.
+run = Run({"ZORVEX_HOST": "", "ZORVEX_TERM": "16"})
+run.pump(4)
+check_picture("no ZORVEX_HOST, a terminal", run)
+os.kill(run.proc.pid, signal.SIGTERM)
+check_given_back("no ZORVEX_HOST, a terminal", run, run.finish())
+run.close()
+# No display and output to a pipe: refused as before.
+refused = subprocess.run(
+    [ZORVEX], stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+    env={k: v for k, v in os.environ.items()
+         if not k.startswith("ZORVEX_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+note(f"no display, output to a pipe: exit code {refused.returncode}")
+if refused.returncode != 1 or b"VGA card required" not in refused.stdout:
+    fail(f"no display, output to a pipe: exit code {refused.returncode}, output {refused.stdout!r}")
+
 # ---- Escape held, a short press, SIGHUP -------------------------------------------------------
 run = Run({"ZORVEX_TERM": "16"})
 run.pump(2)
