@@ -288,11 +288,20 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_DOUBLE_EQ(set.settings.pace_hz, 70.086);
   EXPECT_TRUE(set.settings.square_pixels);
 
+  fake_environment = {
+      {"ZORVEX_HOST", "terminal"}, {"ZORVEX_TERM", "cp437"}, {"ZORVEX_BAUD", "28800"}};
+  set = host::ReadSettings(FakeLookup);
+  ASSERT_TRUE(set.error.empty()) << set.error;
+  EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kTerminal);
+  EXPECT_EQ(set.settings.term_mode, "cp437");
+  EXPECT_EQ(set.settings.baud, 28800);
+
   const std::pair<const char*, const char*> bad[] = {
       {"ZORVEX_HOST", "tv"},        {"ZORVEX_CPU", "10"},      {"ZORVEX_CPU", "-1"},
       {"ZORVEX_VGA", "maybe"},      {"ZORVEX_MEMORY", "lots"}, {"ZORVEX_KEYBOARD", "azerty"},
       {"ZORVEX_VIDEO_MODE", "1FF"}, {"ZORVEX_PACE", "fast"},   {"ZORVEX_SCALE", "0"},
       {"ZORVEX_ASPECT", "16:9"},    {"ZORVEX_PRESENT", "gpu"}, {"ZORVEX_STATS", "2"},
+      {"ZORVEX_TERM", "vt52"},      {"ZORVEX_BAUD", "fast"},   {"ZORVEX_BAUD", "110"},
   };
   for (const auto& [name, value] : bad) {
     fake_environment = {{name, value}};
