@@ -43,6 +43,7 @@ void Frontend::ShowFrame() {
         NoteCpu(shown);
       } else {
         ++skipped_;
+        pacer_.Skipped(backend_->Now());
       }
     }
   }

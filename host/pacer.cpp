@@ -30,8 +30,7 @@ Nanoseconds Pacer::Ready(Nanoseconds now) {
   return std::max(due, now);
 }
 
-void Pacer::Shown(Nanoseconds when) {
-  if (shown_ == 0) first_shown_ = when;
+void Pacer::StartSchedule(Nanoseconds when) {
   if (!scheduled_ && frames_ > 0) {
     // The first frame takes as long as it takes (a whole window to fill); the schedule starts
     // when it is on screen.
@@ -39,6 +38,15 @@ void Pacer::Shown(Nanoseconds when) {
     base_ = frames_ - 1;
     start_ = when;
   }
+}
+
+void Pacer::Skipped(Nanoseconds when) {
+  StartSchedule(when);
+}
+
+void Pacer::Shown(Nanoseconds when) {
+  if (shown_ == 0) first_shown_ = when;
+  StartSchedule(when);
   last_shown_ = when;
   ++shown_;
   if (paced() && frames_ > 0) {

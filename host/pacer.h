@@ -32,9 +32,12 @@ class Pacer {
   // frame is shown; a late frame is shown at once and does not move the schedule, unless it
   // is more than kStall late: then it is shown at once and the schedule starts again from it.
   Nanoseconds Ready(Nanoseconds now);
-  // The frame given by the last Ready was shown at `when`. (A frame that was not shown is
-  // simply not told: the schedule holds.)
+  // The frame given by the last Ready was shown at `when`.
   void Shown(Nanoseconds when);
+  // The frame given by the last Ready was due but not shown (the display was still busy with
+  // an earlier one): the schedule holds, and one waiting to start (after a stall) starts from
+  // it, so that frames a slow display skips still come at the schedule's pace.
+  void Skipped(Nanoseconds when);
   // The next frame shown starts the schedule afresh (a new video mode); the figures stay.
   void Restart() { scheduled_ = false; }
 
@@ -48,6 +51,8 @@ class Pacer {
   FrameStats Stats() const;
 
  private:
+  void StartSchedule(Nanoseconds when);
+
   double hz_;
   std::uint64_t frames_ = 0;  // frames given to Ready
   bool scheduled_ = false;    // a schedule runs: frame base_ was shown at start_

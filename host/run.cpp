@@ -1,13 +1,33 @@
 // Choosing the host and running the program on it.
 #include "host/run.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "host/headless_host.h"
 
 namespace host {
 
-int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
+namespace {
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_host) {
+  if (settings.host_chosen) return settings.host;
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return HostSettings::Kind::kWindow;
+  if (have_terminal_host && isatty(0) == 1 && isatty(1) == 1) return HostSettings::Kind::kTerminal;
+  return HostSettings::Kind::kWindow;
+}
+
+int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
+              TerminalHostFactory make_terminal) {
   const SettingsResult read = ReadSettings();
   if (!read.error.empty()) {
     std::fprintf(stderr, "zorvex: %s\n", read.error.c_str());
@@ -22,7 +42,17 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window) {
     return 2;
   }
   std::unique_ptr<Host> host;
-  if (settings.host == HostSettings::Kind::kWindow && make_window != nullptr) {
+  const HostSettings::Kind kind = ChooseHost(settings, make_terminal != nullptr);
+  if (kind == HostSettings::Kind::kTerminal) {
+    std::string error;
+    if (make_terminal != nullptr) host = make_terminal(settings, error);
+    if (!host) {
+      std::fprintf(stderr, "zorvex: %s\n",
+                   error.empty() ? "no terminal host in this program" : error.c_str());
+      return 2;
+    }
+  }
+  if (kind == HostSettings::Kind::kWindow && make_window != nullptr) {
     std::string error;
     host = make_window(settings, error);
     if (!host && !error.empty()) std::fprintf(stderr, "zorvex: %s\n", error.c_str());

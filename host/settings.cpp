@@ -57,8 +57,10 @@ SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* nam
       s.host = HostSettings::Kind::kWindow;
     } else if (*v == "headless") {
       s.host = HostSettings::Kind::kHeadless;
+    } else if (*v == "terminal") {
+      s.host = HostSettings::Kind::kTerminal;
     } else {
-      fail("ZORVEX_HOST", *v, "window or headless");
+      fail("ZORVEX_HOST", *v, "window, terminal or headless");
     }
   }
   if (auto v = lookup("ZORVEX_CPU")) {
@@ -140,6 +142,22 @@ SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* nam
   }
   if (auto v = lookup("ZORVEX_VSYNC")) {
     if (!ParseFlag(*v, s.vsync)) fail("ZORVEX_VSYNC", *v, "0 or 1");
+  }
+  if (auto v = lookup("ZORVEX_TERM")) {
+    if (*v == "kitty" || *v == "sixel" || *v == "truecolor" || *v == "256" || *v == "16" ||
+        *v == "8" || *v == "cp437") {
+      s.term_mode = *v;
+    } else {
+      fail("ZORVEX_TERM", *v, "kitty, sixel, truecolor, 256, 16, 8 or cp437");
+    }
+  }
+  if (auto v = lookup("ZORVEX_BAUD")) {
+    long baud = 0;
+    if (ParseNumber(*v, baud) && baud >= 300 && baud <= 1'000'000'000) {
+      s.baud = baud;
+    } else {
+      fail("ZORVEX_BAUD", *v, "bits a second, 300 or more");
+    }
   }
   return result;
 }

@@ -13,7 +13,7 @@ namespace host {
 // What the user sets about the host, from environment variables (the intro itself reads no
 // arguments). Every field has its default here.
 struct HostSettings {
-  enum class Kind : std::uint8_t { kWindow, kHeadless };
+  enum class Kind : std::uint8_t { kWindow, kHeadless, kTerminal };
   Kind host = Kind::kWindow;
   bool host_chosen = false;  // ZORVEX_HOST given explicitly
   platform::MachineConfig machine{};
@@ -24,6 +24,9 @@ struct HostSettings {
   bool square_pixels = false;  // aspect: 4:3 by default, square pixels (16:10) on request
   std::string present;         // window presentation path: "", "surface" or "renderer"
   bool vsync = false;
+  std::string term_mode;  // terminal: "" as the terminal says, else kitty, sixel, truecolor, 256,
+                          // 16, 8 or cp437
+  long baud = 0;          // terminal: bits a second the output may use; 0 no limit
 };
 
 // Reads the settings from the environment. A value that cannot be read gives an error text.

@@ -6,6 +6,7 @@
 #include "host/run.h"
 #include "host/std_streams.h"
 #include "host/settings.h"
+#include "host/term/terminal_host.h"
 #include "host/window_host.h"
 #include "intro/driver.h"
 #include "intro/scene.h"
@@ -36,7 +37,7 @@ int main() {
   if (const auto read = host::ReadSettings(); read.error.empty() && read.settings.stats) {
     intro::SetPageObserver(ReportPage);
   }
-  const int code = host::RunHosted(intro::RunIntro, host::MakeWindowHost);
+  const int code = host::RunHosted(intro::RunIntro, host::MakeWindowHost, host::MakeTerminalHost);
   if (const int error = platform::OutputError(); error != 0) {
     std::fprintf(stderr, "zorvex: cannot write to standard output: %s\n", std::strerror(error));
     return kOutputFailed;

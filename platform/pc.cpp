@@ -45,6 +45,8 @@ struct Machine {
   ExitProcedure exit_procedure = nullptr;
   std::uint64_t frames = 0;
   int output_error = 0;
+  bool output_held = false;
+  std::string held_output;     // standard output kept while the host holds it
   std::string_view line_text;  // the text of the line WriteLine is writing
   bool writing_line = false;
 
@@ -159,6 +161,16 @@ void BiosKeyboard(Registers& r) {
   }
 }
 
+// The program's standard output on this process's own.
+void EchoOutput(const std::uint8_t* bytes, std::size_t count) {
+  Machine& m = M();
+  errno = 0;
+  const bool written = std::fwrite(bytes, 1, count, stdout) == count;
+  if ((std::fflush(stdout) != 0 || !written) && m.output_error == 0) {
+    m.output_error = errno != 0 ? errno : EIO;
+  }
+}
+
 void Dos(Registers& r) {
   Machine& m = M();
   switch (r.ah()) {
@@ -170,10 +182,10 @@ void Dos(Registers& r) {
       break;
     case kDosWrite: {
       if (m.config.echo_output && r.bx == 1) {
-        errno = 0;
-        const bool written = std::fwrite(r.far_data, 1, r.cx, stdout) == r.cx;
-        if ((std::fflush(stdout) != 0 || !written) && m.output_error == 0) {
-          m.output_error = errno != 0 ? errno : EIO;
+        if (m.output_held) {
+          m.held_output.append(reinterpret_cast<const char*>(r.far_data), r.cx);
+        } else {
+          EchoOutput(r.far_data, r.cx);
         }
       }
       r.ax = r.cx;
@@ -391,6 +403,15 @@ void WriteLine(std::string_view text) {
 
 int OutputError() {
   return M().output_error;
+}
+
+void HoldOutput(bool hold) {
+  Machine& m = M();
+  m.output_held = hold;
+  if (hold || m.held_output.empty()) return;
+  const std::string held = std::move(m.held_output);
+  m.held_output.clear();
+  EchoOutput(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
 }
 
 ExitProcedure SetExitProcedure(ExitProcedure procedure) {

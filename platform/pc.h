@@ -155,6 +155,9 @@ void WriteLine(std::string_view text);  // one line on standard output
 // The error number of the first write to this process's standard output that failed, 0 while
 // every write went through.
 int OutputError();
+// While held, what the program writes to standard output is kept (a host whose screen is that
+// output's terminal shows the picture there); letting go writes what was kept, in order.
+void HoldOutput(bool hold);
 // Ends the program with an exit code: runs the exit procedure first (if one is set), then
 // unwinds to RunProgram.
 [[noreturn]] void Exit(std::uint8_t code);

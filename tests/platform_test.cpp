@@ -293,6 +293,14 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_DOUBLE_EQ(set.settings.pace_hz, 70.086);
   EXPECT_TRUE(set.settings.square_pixels);
 
+  fake_environment = {
+      {"ZORVEX_HOST", "terminal"}, {"ZORVEX_TERM", "cp437"}, {"ZORVEX_BAUD", "28800"}};
+  set = host::ReadSettings(FakeLookup);
+  ASSERT_TRUE(set.error.empty()) << set.error;
+  EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kTerminal);
+  EXPECT_EQ(set.settings.term_mode, "cp437");
+  EXPECT_EQ(set.settings.baud, 28800);
+
   // Among them a pace below a frame a second or above 1,000 (0, unpaced, is allowed).
   const std::pair<const char*, const char*> bad[] = {
       {"ZORVEX_HOST", "tv"},        {"ZORVEX_CPU", "10"},      {"ZORVEX_CPU", "-1"},
@@ -301,6 +309,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
       {"ZORVEX_ASPECT", "16:9"},    {"ZORVEX_PRESENT", "gpu"}, {"ZORVEX_STATS", "2"},
       {"ZORVEX_PACE", "1e-12"},     {"ZORVEX_PACE", "0.999"},  {"ZORVEX_PACE", "1000.001"},
       {"ZORVEX_PACE", "-1"},        {"ZORVEX_PACE", "nan"},    {"ZORVEX_PACE", "inf"},
+      {"ZORVEX_TERM", "vt52"},      {"ZORVEX_BAUD", "fast"},   {"ZORVEX_BAUD", "110"},
   };
   for (const auto& [name, value] : bad) {
     fake_environment = {{name, value}};

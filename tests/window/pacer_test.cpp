@@ -130,6 +130,22 @@ TEST(Pacer, StallsSkipsAndRestarts) {
   EXPECT_EQ(pacer.frames(), 8u);
 }
 
+// After a stall, frames that a busy display skips keep the pace: the first skipped one starts
+// the schedule afresh, as a shown one would, instead of every frame coming at once until one is
+// shown.
+TEST(Pacer, SkippedFramesAfterAStallKeepThePace) {
+  Pacer pacer(100);
+  pacer.Shown(pacer.Ready(milliseconds(0)));
+  const Nanoseconds stalled = seconds(1);
+  EXPECT_EQ(pacer.Ready(stalled), stalled);
+  pacer.Skipped(stalled);
+  EXPECT_EQ(pacer.Ready(stalled + milliseconds(1)), stalled + milliseconds(10));
+  pacer.Skipped(stalled + milliseconds(10));
+  EXPECT_EQ(pacer.Ready(stalled + milliseconds(11)), stalled + milliseconds(20));
+  EXPECT_EQ(pacer.shown(), 1u);
+  EXPECT_EQ(pacer.restarts(), 1u);
+}
+
 TEST(Pacer, UnpacedShowsAtOnce) {
   Pacer pacer(0);
   EXPECT_FALSE(pacer.paced());

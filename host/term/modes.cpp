@@ -1,0 +1,60 @@
+// The terminal's abilities as chafa's terminal database reads them from the environment.
+#include "host/term/modes.h"
+
+#include <chafa.h>
+
+#include <array>
+#include <utility>
+
+namespace host::term {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, Mode>, 7> kNames{{
+    {"kitty", Mode::kKitty},
+    {"sixel", Mode::kSixel},
+    {"truecolor", Mode::kTruecolor},
+    {"256", Mode::k256},
+    {"16", Mode::k16},
+    {"8", Mode::k8},
+    {"cp437", Mode::kCp437},
+}};
+
+}  // namespace
+
+std::optional<Mode> ParseMode(std::string_view name) {
+  for (const auto& [text, mode] : kNames) {
+    if (text == name) return mode;
+  }
+  return std::nullopt;
+}
+
+std::string_view ModeName(Mode mode) {
+  for (const auto& [text, m] : kNames) {
+    if (m == mode) return text;
+  }
+  return "?";
+}
+
+bool IsPixelMode(Mode mode) {
+  return mode == Mode::kKitty || mode == Mode::kSixel;
+}
+
+Mode DetectMode(char** environment) {
+  ChafaTermInfo* info = chafa_term_db_detect(chafa_term_db_get_default(), environment);
+  Mode mode = Mode::k8;
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    mode = Mode::kKitty;
+  } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+    mode = Mode::kSixel;
+  } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+    mode = Mode::kTruecolor;
+  } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+    mode = Mode::k256;
+  } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
+    mode = Mode::k16;
+  }
+  chafa_term_info_unref(info);
+  return mode;
+}
+
+}  // namespace host::term

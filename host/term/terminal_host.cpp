@@ -1,0 +1,280 @@
+// The VGA monitor and keyboard of the stand-in PC, played by a terminal: frames become the
+// bytes that change what the terminal shows, sent without ever holding up the VGA's clock;
+// the terminal's bytes become key events.
+#include "host/term/terminal_host.h"
+
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include <vector>
+
+#include "host/frontend.h"
+#include "host/term/input.h"
+#include "host/term/layout.h"
+#include "host/term/link.h"
+#include "host/term/modes.h"
+#include "host/term/painter.h"
+#include "host/term/tty.h"
+
+extern char** environ;
+
+namespace host {
+namespace {
+
+using term::Link;
+using term::Mode;
+using term::Painter;
+
+// The device attributes' code for sixel graphics.
+constexpr int kSixelAttribute = 4;
+// How long the last frame may take to go out before the terminal is given back.
+constexpr Nanoseconds kDrainTime = std::chrono::seconds(2);
+// Synchronized update: the terminal shows the frame whole, not half drawn.
+constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
+constexpr std::string_view kEndUpdate = "\x1b[?2026l";
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+}
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend(const HostSettings& settings, std::optional<Mode> forced, Mode detected,
+                  std::optional<term::TermSize> size_setting)
+      : settings_(settings),
+        forced_(forced),
+        mode_(forced.value_or(detected)),
+        size_setting_(size_setting) {}
+
+  ~TerminalBackend() override { GiveBack(); }
+
+  Nanoseconds Now() override {
+    return std::chrono::duration_cast<Nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+  }
+
+  void SleepUntil(Nanoseconds when) override {
+    const Nanoseconds now = Now();
+    Nanoseconds wake = when;
+    if (const auto deadline = input_.NextDeadline()) wake = std::min(wake, *deadline);
+    if (link_) {
+      if (const auto tokens = link_->NextTokens()) wake = std::min(wake, *tokens);
+    }
+    pollfd fds[2] = {{term::TerminalTaken() ? term::InputFd() : -1, POLLIN, 0}, {-1, POLLOUT, 0}};
+    if (link_ && link_->wants_writable()) fds[1].fd = link_->fd();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wake - now).count();
+    const int ready = poll(fds, 2, static_cast<int>(std::clamp<std::int64_t>(ms, 0, 1000)));
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+    Pump();
+  }
+
+  std::optional<KeyEvent> PollEvent() override {
+    if (term::QuitRequested() && !quit_told_) {
+      quit_told_ = true;
+      return KeyEvent{KeyEvent::Kind::kQuit};
+    }
+    if (lost_ && !lost_told_) {
+      lost_told_ = true;
+      return KeyEvent{KeyEvent::Kind::kQuit};
+    }
+    if (events_.empty()) {
+      std::vector<KeyEvent> due;
+      input_.Poll(Now(), due);
+      events_.insert(events_.end(), due.begin(), due.end());
+    }
+    if (events_.empty()) return std::nullopt;
+    const KeyEvent event = events_.front();
+    events_.pop_front();
+    return event;
+  }
+
+  bool OpenDisplay() override {
+    if (opened_) return open_;
+    opened_ = true;
+    term::TakeOptions options;
+    options.size_setting = size_setting_;
+    std::string error;
+    if (!term::TakeTerminal(options, input_, taken_, error)) {
+      refusal_ = error;
+      return false;
+    }
+    open_ = true;
+    // The program's own lines wait until the terminal is given back, as after a DOS program
+    // its lines stand on the text screen.
+    platform::HoldOutput(true);
+    // A terminal that says it draws sixels does, whatever its name.
+    const auto& attributes = taken_.device_attributes;
+    if (!forced_ && !IsPixelMode(mode_) &&
+        std::find(attributes.begin(), attributes.end(), kSixelAttribute) != attributes.end()) {
+      mode_ = Mode::kSixel;
+    }
+    link_ = std::make_unique<Link>(term::OutputFd(), settings_.baud);
+    size_ = taken_.size;
+    LayOut();
+    return true;
+  }
+
+  void ShowDisplay(bool on) override {
+    if (on) {
+      painter_.Invalidate();
+    } else {
+      GiveBack();
+    }
+  }
+
+  Presented Present(const Frame& frame) override {
+    if (!link_ || lost_) return Presented::kSkipped;
+    if (term::TakeResized()) {
+      if (!size_setting_) {
+        if (const auto size = term::WindowSize(term::OutputFd())) size_ = *size;
+      }
+      LayOut();
+    }
+    Pump();
+    // The line has not taken the last frame yet: this one is skipped; the next that finds
+    // the line free carries every change since.
+    if (!link_->Idle()) return Presented::kSkipped;
+    const double cpu = ProcessCpuSeconds();
+    frame_bytes_.assign(kBeginUpdate);
+    painter_.Paint(frame.pixels, *frame.dac, frame_bytes_);
+    ++presented_;
+    paint_cpu_ += ProcessCpuSeconds() - cpu;
+    if (frame_bytes_.size() == kBeginUpdate.size()) return Presented::kShown;
+    frame_bytes_ += kEndUpdate;
+    link_->Send(frame_bytes_, Now());
+    CheckLink();
+    return Presented::kShown;
+  }
+
+  void Quitting() override {}
+
+  void Ended(int exit_code) override {
+    GiveBack();
+    if (exit_code != 0 && opened_ && !open_) {
+      std::fprintf(stderr, "zorvex: cannot play in this terminal: %s\n", refusal_.c_str());
+    }
+    if (settings_.stats) {
+      std::fprintf(stderr, "terminal: bytes written %llu, frames drawn %llu\n",
+                   static_cast<unsigned long long>(written_),
+                   static_cast<unsigned long long>(presented_));
+      std::fprintf(stderr, "terminal: drawing CPU %.3f ms per frame drawn, process CPU %.3f s\n",
+                   presented_ > 0 ? paint_cpu_ * 1e3 / static_cast<double>(presented_) : 0.0,
+                   ProcessCpuSeconds());
+    }
+  }
+
+  std::string Describe() const override {
+    const term::CellRect& p = painter_.picture();
+    char text[160];
+    std::snprintf(text, sizeof text, "mode %s, %dx%d cells, picture %dx%d at %d,%d",
+                  std::string(term::ModeName(mode_)).c_str(), size_.cols, size_.rows, p.columns,
+                  p.rows, p.x, p.y);
+    return text;
+  }
+
+ private:
+  void LayOut() {
+    const term::CellPixels cell{size_.cell_width, size_.cell_height};
+    // An image that reaches the last row could scroll the screen: sixels keep off it.
+    const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
+    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+  }
+
+  void ReadInput() {
+    std::uint8_t buffer[256];
+    const std::ptrdiff_t n = term::ReadInput(buffer, Nanoseconds(0));
+    if (n > 0) {
+      input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
+    } else if (n < 0) {
+      // The other end hung up (a door's caller, a closed pipe): the run ends.
+      Lose("the terminal's input has ended");
+    }
+  }
+
+  void Pump() {
+    if (!link_) return;
+    link_->Pump(Now());
+    CheckLink();
+  }
+
+  void CheckLink() {
+    if (link_->gone()) {
+      Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
+    }
+  }
+
+  // The picture cannot reach anyone any more: the run ends by the intro's own path.
+  void Lose(const std::string& why) {
+    if (lost_) return;
+    lost_ = true;
+    std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
+  }
+
+  // The terminal as it was, then the program's lines on its normal screen.
+  void GiveBack() {
+    if (link_) {
+      if (!lost_) link_->Drain(Now() + kDrainTime);
+      written_ = link_->bytes_written();
+      link_.reset();
+    }
+    term::GiveBackTerminal();
+    if (open_) platform::HoldOutput(false);
+  }
+
+  HostSettings settings_;
+  std::optional<Mode> forced_;
+  Mode mode_;
+  std::optional<term::TermSize> size_setting_;
+  bool opened_ = false;
+  bool open_ = false;
+  bool lost_ = false;
+  bool lost_told_ = false;
+  bool quit_told_ = false;
+  std::string refusal_;
+  term::TakenTerminal taken_;
+  term::TermSize size_;
+  term::InputDecoder input_;
+  std::deque<KeyEvent> events_;
+  std::unique_ptr<Link> link_;
+  Painter painter_;
+  std::string frame_bytes_;
+  std::uint64_t presented_ = 0;
+  std::uint64_t written_ = 0;
+  double paint_cpu_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& error) {
+  std::optional<Mode> forced;
+  if (!settings.term_mode.empty()) {
+    forced = term::ParseMode(settings.term_mode);
+    if (!forced) {
+      error = "ZORVEX_TERM=\"" + settings.term_mode + "\": not a terminal mode";
+      return nullptr;
+    }
+  }
+  const term::SizeSetting size = term::ReadSizeSetting();
+  if (!size.error.empty()) {
+    error = size.error;
+    return nullptr;
+  }
+  FrontendOptions options;
+  options.name = "terminal";
+  options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
+  options.stats = settings.stats;
+  return std::make_unique<Frontend>(
+      std::make_unique<TerminalBackend>(settings, forced, term::DetectMode(environ), size.size),
+      options);
+}
+
+}  // namespace host

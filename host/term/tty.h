@@ -1,0 +1,111 @@
+// The terminal the intro plays in, taken for the run and given back exactly: raw input, the
+// alternate screen, a hidden cursor and (where spoken) the kitty keyboard protocol, undone on
+// every way out - a normal end, a failure, a signal, exit(). Also the terminal's size and the
+// signals a terminal program gets (quit requests, window size changes).
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/key_state.h"
+#include "host/term/input.h"
+
+namespace host::term {
+
+struct TermSize {
+  int cols = 80;
+  int rows = 25;
+  int cell_width = 0;  // pixels of one character cell; 0 when the terminal does not say
+  int cell_height = 0;
+  bool operator==(const TermSize&) const = default;
+};
+
+// ZORVEX_TERM_SIZE=COLSxROWS, each 1..1000: the size of a terminal that cannot be asked by
+// ioctl (a BBS door's socket or pipe).
+inline constexpr const char* kSizeVariable = "ZORVEX_TERM_SIZE";
+inline constexpr int kLargestSide = 1000;
+std::optional<TermSize> ParseTermSize(std::string_view text);
+// The setting, or an error text in the settings' form (NAME="value": expected ...).
+struct SizeSetting {
+  std::optional<TermSize> size;
+  std::string error;  // empty when all went well
+};
+SizeSetting ReadSizeSetting();
+SizeSetting ReadSizeSetting(std::optional<std::string> (*lookup)(const char* name));
+
+// The size of the terminal on `fd` by TIOCGWINSZ, when it is a terminal that knows it.
+std::optional<TermSize> WindowSize(int fd);
+
+// The escape sequences written on taking and giving back the terminal.
+inline constexpr std::string_view kEnterScreen = "\x1b[?1049h\x1b[?25l";
+inline constexpr std::string_view kPushKittyFlags = "\x1b[>3u";  // disambiguate | event types
+// Cancels a sequence cut short, ends a synchronized update, resets the colours; then the
+// kitty flags are popped (where pushed), the cursor shown and the normal screen restored.
+inline constexpr std::string_view kLeaveStart = "\x18\x1b[?2026l\x1b[0m";
+inline constexpr std::string_view kPopKittyFlags = "\x1b[<u";
+inline constexpr std::string_view kLeaveScreen = "\x1b[?25h\x1b[?1049l";
+// The questions: kitty flags, then primary device attributes, which every terminal answers
+// (its answer ends the wait); with the size asked by a cursor report in between when needed.
+inline constexpr std::string_view kAskKittyFlags = "\x1b[?u";
+inline constexpr std::string_view kAskCursorAtEnd = "\x1b[999;999H\x1b[6n";
+inline constexpr std::string_view kAskDeviceAttributes = "\x1b[c";
+
+struct TakeOptions {
+  int in_fd = STDIN_FILENO;
+  int out_fd = STDOUT_FILENO;
+  std::optional<TermSize> size_setting;  // ZORVEX_TERM_SIZE, when given
+  bool ask_kitty = true;
+  Nanoseconds answer_wait = std::chrono::milliseconds(300);  // for the terminal's answers
+};
+
+struct TakenTerminal {
+  enum class SizeFrom : std::uint8_t { kWindow, kSetting, kAnswer, kDefault };
+  TermSize size;
+  SizeFrom size_from = SizeFrom::kDefault;
+  int kitty_flags = -1;                // flags in force after our push; -1: not spoken
+  std::vector<int> device_attributes;  // the answer to CSI c (4 among them: sixel); empty: none
+  bool raw = false;                    // the input is a terminal, now in raw mode
+};
+
+// Takes the terminal on options.in_fd/out_fd: signal handlers (INT, TERM, HUP, QUIT set the
+// quit flag, a second one ends the program at once; WINCH sets the resize flag; fatal signals
+// give the terminal back first), raw mode, the alternate screen and hidden cursor, the kitty
+// question (flags 1|2 pushed where spoken) and the size. Bytes read while waiting for answers
+// go to `decoder` (keys typed meanwhile are kept there; its kitty mode is set). False, with the
+// reason, when the terminal is already taken or cannot be written.
+bool TakeTerminal(const TakeOptions& options, InputDecoder& decoder, TakenTerminal& taken,
+                  std::string& error);
+// Gives everything back as it was; the signal handlers too. Harmless when not taken.
+void GiveBackTerminal();
+bool TerminalTaken();
+int InputFd();
+int OutputFd();
+
+// A quit signal has come (or several); which one came first (0: none).
+bool QuitRequested();
+int QuitSignal();
+// Whether the window size changed since the last call.
+bool TakeResized();
+
+// Reads what the terminal has sent, waiting at most `timeout` for it: the number of bytes,
+// 0 when nothing came (time out, or a signal to look at), -1 at the end of the input or on a
+// read error.
+std::ptrdiff_t ReadInput(int fd, std::span<std::uint8_t> buffer, Nanoseconds timeout);
+std::ptrdiff_t ReadInput(std::span<std::uint8_t> buffer, Nanoseconds timeout);  // InputFd()
+
+// Asks the terminal at the far end of in_fd/out_fd for its size by moving the cursor to the
+// far corner and asking where it is; waits `wait` at most. Bytes read go to `decoder`.
+std::optional<TermSize> AskSize(int in_fd, int out_fd, InputDecoder& decoder, Nanoseconds wait);
+
+// The clock the decoder is fed with here: the steady clock, as the other hosts use.
+Nanoseconds SteadyNow();
+
+}  // namespace host::term

@@ -1,0 +1,480 @@
+#!/usr/bin/python3
+"""End-to-end runs of the intro in a terminal: the program on a pseudo-terminal (or a socket
+pair, as a BBS door gets), its output read by a real terminal emulator's state machine (pyte).
+
+The picture after a few seconds (24-bit and 16 colours); held Escape, a short press, SIGTERM
+and SIGHUP, with the terminal's settings and screen given back; a reader that stops reading;
+a line held to 28,800 bits a second; a door on a socket pair in CP437; and a run over SSH when
+an sshd can be started on the loopback.
+
+Usage: e2e_term.py ZORVEX_BINARY
+"""
+import collections
+import os
+import select
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import termios
+import fcntl
+import struct
+import time
+
+import pyte
+
+ZORVEX = os.path.abspath(sys.argv[1])
+CREDIT = "ZORVEX BBs intro by NoVaRiX"
+failures = []
+
+
+def fail(text):
+    print("FAIL: " + text, flush=True)
+    failures.append(text)
+
+
+def note(text):
+    print("-- " + text, flush=True)
+
+
+class Screen(pyte.Screen):
+    """pyte's screen with the alternate screen (mode 1049) that pyte itself lacks."""
+
+    ALT = 1049 << 5
+
+    def __init__(self, columns, lines):
+        super().__init__(columns, lines)
+        self.normal = None  # the normal screen's buffer while the alternate one shows
+
+    def set_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and 1049 in modes and self.normal is None:
+            self.normal = (self.buffer, self.cursor)
+            self.buffer = type(self.buffer)(self.buffer.default_factory)
+            self.cursor = pyte.screens.Cursor(0, 0)
+        super().set_mode(*modes, **kwargs)
+
+    def reset_mode(self, *modes, **kwargs):
+        if kwargs.get("private") and 1049 in modes and self.normal is not None:
+            self.buffer, self.cursor = self.normal
+            self.normal = None
+            self.dirty.update(range(self.lines))
+        super().reset_mode(*modes, **kwargs)
+
+    def text(self):
+        return [row.rstrip() for row in self.display]
+
+
+class Run:
+    """The intro on a fresh pseudo-terminal (or socket) with the emulator reading it."""
+
+    def __init__(self, env=None, columns=80, rows=25, cell=(0, 0), door=False, answer=True,
+                 kitty=False):
+        self.columns, self.rows = columns, rows
+        self.kitty = kitty  # answer the kitty keyboard protocol's questions (pyte does not)
+        self.kitty_asked = 0
+        self.screen = Screen(columns, rows)
+        self.door = door
+        if door:
+            self.stream = pyte.Stream(self.screen)
+        else:
+            self.stream = pyte.ByteStream(self.screen)
+        self.err = tempfile.TemporaryFile()
+        full_env = {k: v for k, v in os.environ.items()
+                    if not k.startswith("ZORVEX_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        full_env.update({"ZORVEX_HOST": "terminal", "TERM": "xterm-256color"})
+        full_env.update(env or {})
+        if door:
+            self.ours, theirs = socket.socketpair()
+            self.fd = self.ours.fileno()
+            child_fd = theirs.fileno()
+        else:
+            self.fd, child_fd = os.openpty()
+            fcntl.ioctl(child_fd, termios.TIOCSWINSZ,
+                        struct.pack("HHHH", rows, columns, columns * cell[0], rows * cell[1]))
+            self.slave = child_fd
+            self.settings_before = termios.tcgetattr(child_fd)
+        if answer:
+            # The terminal answers the program's questions (device attributes, cursor report).
+            self.screen.write_process_input = lambda data: os.write(self.fd, data.encode())
+        self.proc = subprocess.Popen([ZORVEX], stdin=child_fd, stdout=child_fd, stderr=self.err,
+                                     env=full_env, start_new_session=True, close_fds=True)
+        if door:
+            theirs.close()
+        self.start = time.monotonic()
+        self.received = []  # (time, bytes so far)
+        self.total = 0
+        self.raw = bytearray()
+
+    def pump(self, seconds, keys=None, key_every=None):
+        """Reads for `seconds`, sending `keys` every `key_every` seconds if given."""
+        end = time.monotonic() + seconds
+        next_key = time.monotonic()
+        while True:
+            now = time.monotonic()
+            if now >= end:
+                return
+            if keys is not None and now >= next_key:
+                try:
+                    os.write(self.fd, keys)
+                except OSError:
+                    pass
+                next_key = now + key_every if key_every else float("inf")
+            timeout = min(end, next_key) - now
+            r, _, _ = select.select([self.fd], [], [], max(0, min(timeout, 0.05)))
+            if r:
+                try:
+                    data = os.read(self.fd, 65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    if self.proc.poll() is not None:
+                        return
+                    time.sleep(0.01)
+                    continue
+                self.feed(data)
+
+    def feed(self, data):
+        if self.kitty:
+            for _ in range(data.count(b"\x1b[?u")):
+                # Flags 0 before the push, 1|2 (disambiguate, event types) after it.
+                os.write(self.fd, b"\x1b[?0u" if self.kitty_asked == 0 else b"\x1b[?3u")
+                self.kitty_asked += 1
+        self.total += len(data)
+        self.received.append((time.monotonic(), self.total))
+        self.raw += data
+        self.stream.feed(data.decode("cp437") if self.door else data)
+
+    def finish(self, timeout=20, keys=None, key_every=None):
+        """Reads until the program ends; gives its exit code (None: it did not end)."""
+        end = time.monotonic() + timeout
+        while self.proc.poll() is None and time.monotonic() < end:
+            self.pump(0.1, keys, key_every)
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+            return None
+        # What is still on its way.
+        while True:
+            r, _, _ = select.select([self.fd], [], [], 0.2)
+            if not r:
+                break
+            try:
+                data = os.read(self.fd, 65536)
+            except OSError:
+                break
+            if not data:
+                break
+            self.feed(data)
+        return self.proc.returncode
+
+    def stderr(self):
+        self.err.seek(0)
+        return self.err.read().decode(errors="replace")
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.door:
+            self.ours.close()
+        else:
+            os.close(self.fd)
+            os.close(self.slave)
+
+
+# ---- Colours as pyte keeps them ---------------------------------------------------------------
+NAMED = {"black": (0, 0, 0), "red": (205, 0, 0), "green": (0, 205, 0), "brown": (205, 205, 0),
+         "blue": (0, 0, 238), "magenta": (205, 0, 205), "cyan": (0, 205, 205),
+         "white": (229, 229, 229), "brightblack": (127, 127, 127), "brightred": (255, 0, 0),
+         "brightgreen": (0, 255, 0), "brightbrown": (255, 255, 0), "brightblue": (92, 92, 255),
+         "brightmagenta": (255, 0, 255), "brightcyan": (0, 255, 255),
+         "brightwhite": (255, 255, 255)}
+
+
+def rgb(colour, bold=False):
+    if colour == "default":
+        return None
+    if len(colour) == 6 and all(c in "0123456789abcdef" for c in colour):
+        return tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))
+    if bold and not colour.startswith("bright") and "bright" + colour in NAMED:
+        colour = "bright" + colour
+    return NAMED.get(colour)
+
+
+def bluish(c):
+    return c is not None and c[2] > 60 and c[2] > c[0] + 20 and c[2] > c[1]
+
+
+def lit(c):
+    return c is not None and max(c) >= 40
+
+
+def picture_cells(run):
+    """The picture's place: 4:3 in cells twice as tall as wide, centred."""
+    rows = run.rows
+    cols = round(rows * 8 / 3)
+    if cols > run.columns:
+        cols = run.columns
+        rows = round(cols * 3 / 8)
+    return (run.columns - cols) // 2, (run.rows - rows) // 2, cols, rows
+
+
+def check_picture(name, run):
+    x0, y0, w, h = picture_cells(run)
+    buf = run.screen.buffer
+    logo = blue = 0
+    for y in range(y0 + 118 * h // 200, y0 + 176 * h // 200):
+        for x in range(x0 + 80 * w // 320, x0 + 218 * w // 320):
+            ch = buf[y][x]
+            logo += 1
+            if bluish(rgb(ch.bg)) or (ch.data != " " and bluish(rgb(ch.fg, ch.bold))):
+                blue += 1
+    text = 0
+    for y in range(y0, y0 + 100 * h // 200):
+        for x in range(x0, x0 + w):
+            ch = buf[y][x]
+            if lit(rgb(ch.bg)) or (ch.data != " " and lit(rgb(ch.fg, ch.bold))):
+                text += 1
+    note(f"{name}: {blue} of {logo} logo cells blue, {text} cells lit above the logo")
+    if blue * 4 < logo:
+        fail(f"{name}: the logo's cells are not blue ({blue} of {logo})")
+    if text < 15:
+        fail(f"{name}: no letters above the logo ({text} cells lit)")
+
+
+def check_given_back(name, run, code):
+    if code != 0:
+        fail(f"{name}: exit code {code}, expected 0; stderr: {run.stderr()[-400:]}")
+    if run.screen.normal is not None:
+        fail(f"{name}: the alternate screen is still up")
+    if (25 << 5) not in run.screen.mode:
+        fail(f"{name}: the cursor is still hidden")
+    # A door's lines end in LF alone, as the program's lines do everywhere: they stair-step.
+    text = [t.strip() for t in run.screen.text()]
+    if CREDIT not in text:
+        fail(f"{name}: no credit line on the normal screen: {[t for t in text if t]}")
+    if "VGA card detected" not in text:
+        fail(f"{name}: the video start-up's lines are not on the normal screen")
+    if not run.door and termios.tcgetattr(run.slave) != run.settings_before:
+        fail(f"{name}: the terminal's settings were not given back")
+
+
+# ---- The picture ------------------------------------------------------------------------------
+for mode in ("truecolor", "16"):
+    run = Run({"ZORVEX_TERM": mode})
+    run.pump(6)
+    check_picture(f"picture ({mode})", run)
+    os.kill(run.proc.pid, signal.SIGTERM)
+    code = run.finish()
+    check_given_back(f"picture ({mode}), SIGTERM", run, code)
+    run.close()
+
+# ---- The host chosen without ZORVEX_HOST ------------------------------------------------------
+# No display, a terminal on both sides: the terminal.
+run = Run({"ZORVEX_HOST": "", "ZORVEX_TERM": "16"})
+run.pump(4)
+check_picture("no ZORVEX_HOST, a terminal", run)
+os.kill(run.proc.pid, signal.SIGTERM)
+check_given_back("no ZORVEX_HOST, a terminal", run, run.finish())
+run.close()
+# No display and output to a pipe: refused as before.
+refused = subprocess.run(
+    [ZORVEX], stdin=subprocess.DEVNULL, capture_output=True, timeout=20,
+    env={k: v for k, v in os.environ.items()
+         if not k.startswith("ZORVEX_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")})
+note(f"no display, output to a pipe: exit code {refused.returncode}")
+if refused.returncode != 1 or b"VGA card required" not in refused.stdout:
+    fail(f"no display, output to a pipe: exit code {refused.returncode}, output {refused.stdout!r}")
+
+# ---- Escape held, a short press, SIGHUP -------------------------------------------------------
+run = Run({"ZORVEX_TERM": "16"})
+run.pump(2)
+# A keyboard's auto-repeat: ESC after ESC, 30 a second.
+code = run.finish(timeout=30, keys=b"\x1b", key_every=1 / 30)
+note(f"Escape held: exit code {code} after {time.monotonic() - run.start:.1f} s")
+check_given_back("Escape held", run, code)
+run.close()
+
+# Escape down at any frame ends the run (the remaining pages pass without a frame, and the
+# cycle ends with it still down), so a short press is one let go before the next frame. Only a
+# terminal that reports releases (the kitty keyboard protocol) can say so: others send one ESC,
+# which is a press held until the repeats would have come.
+run = Run({"ZORVEX_TERM": "16"}, kitty=True)
+run.pump(2)
+run.pump(3, keys=b"\x1b[27u\x1b[27;1:3u")  # Escape down and up at once
+if run.kitty_asked != 2:
+    fail(f"short press: the kitty keyboard protocol was asked {run.kitty_asked} times, not 2")
+if run.proc.poll() is not None:
+    fail(f"a short Escape press ended the run (exit code {run.proc.returncode})")
+os.kill(run.proc.pid, signal.SIGHUP)
+start = time.monotonic()
+code = run.finish(timeout=10)
+note(f"SIGHUP: exit code {code} after {time.monotonic() - start:.1f} s")
+check_given_back("SIGHUP", run, code)
+run.close()
+
+# ---- A reader that stops reading --------------------------------------------------------------
+# At half the VGA's rate, so that the program's own CPU (under a sanitizer, on a busy machine)
+# never holds the clock back: only the line may, and it must not.
+PACE = 35.0
+run = Run({"ZORVEX_TERM": "truecolor", "ZORVEX_STATS": "1", "ZORVEX_PACE": str(PACE)},
+          columns=160, rows=50)
+run.pump(3)
+before = run.total
+rate = before / 3
+time.sleep(4)  # nobody reads
+run.pump(0.5)
+burst = run.total - before
+run.pump(2.5)
+os.kill(run.proc.pid, signal.SIGTERM)
+ended_at = time.monotonic()
+code = run.finish()
+err = run.stderr()
+stats = {}
+for line in err.splitlines():
+    if line.startswith("terminal: frames shown"):
+        stats["shown"] = int(line.split()[-1])
+    if line.startswith("terminal: frames skipped"):
+        stats["skipped"] = int(line.split()[-1])
+frames = stats.get("shown", 0) + stats.get("skipped", 0)
+# The schedule starts with the first frame: about when the first bytes come.
+expected = (ended_at - run.received[0][0]) * PACE
+note(f"stalled reader: {frames} frames ({stats}) in a run of {ended_at - run.start:.1f} s "
+     f"(clock: {expected:.0f}); {burst} bytes in the 0.5 s after the stall, {rate:.0f} a second "
+     f"before it")
+if code != 0:
+    fail(f"stalled reader: exit code {code}")
+if stats.get("skipped", 0) < 30:
+    fail(f"stalled reader: {stats.get('skipped', 0)} frames skipped during a 4 s stall")
+if abs(frames - expected) > 0.1 * expected:  # a stall of 4 s would cost 40 %
+    fail(f"stalled reader: {frames} frames, the clock says {expected:.0f}")
+# The newest frame, not 4 s of old ones: the catch-up is less than the stall's worth.
+if burst > rate * 4 * 0.6 + 65536:
+    fail(f"stalled reader: {burst} bytes came at once after the stall (a backlog)")
+run.close()
+
+# ---- A modem's line ---------------------------------------------------------------------------
+run = Run({"ZORVEX_TERM": "16", "ZORVEX_BAUD": "28800", "ZORVEX_STATS": "1",
+           "ZORVEX_PACE": str(PACE)})
+run.pump(10)
+# The bucket lets 20 ms of the line go at once; reads see the bytes a little late or early.
+allowance = 2880 * 0.02 + 256
+worst = 0
+excess = 0
+points = run.received
+for i, (t1, b1) in enumerate(points):
+    for t2, b2 in points[i + 1:]:
+        excess = max(excess, (b2 - b1) - 2880 * (t2 - t1))
+        if t2 - t1 >= 1:
+            worst = max(worst, (b2 - b1) / (t2 - t1))
+os.kill(run.proc.pid, signal.SIGTERM)
+ended_at = time.monotonic()
+code = run.finish()
+err = run.stderr()
+shown = [line for line in err.splitlines() if line.startswith("terminal: frames")]
+frames = sum(int(line.split()[-1]) for line in shown)
+expected = (ended_at - run.received[0][0]) * PACE
+# Most frames are skipped on such a line; those too come at the clock's pace.
+if abs(frames - expected) > 0.1 * expected:
+    fail(f"28,800 bps: {frames} frames, the clock says {expected:.0f}")
+note(f"28,800 bps: {run.total} bytes in {points[-1][0] - run.start:.1f} s, at most "
+     f"{worst:.0f} bytes a second over any second or more, {excess:.0f} bytes beyond the line's "
+     f"pace at worst; {shown}")
+if excess > allowance:
+    fail(f"28,800 bps: {excess:.0f} bytes more than 2,880 a second carry")
+if worst < 2880 * 0.5:
+    fail(f"28,800 bps: only {worst:.0f} bytes a second: the line is not used")
+if code != 0:
+    fail(f"28,800 bps: exit code {code}")
+run.close()
+
+# ---- A door: a socket pair, CP437 -------------------------------------------------------------
+run = Run({"ZORVEX_TERM": "cp437", "ZORVEX_STATS": "1", "TERM": "ansi"}, columns=100, rows=30,
+          door=True)
+run.pump(4)
+check_picture("door (cp437)", run)
+code = run.finish(timeout=30, keys=b"\x1b", key_every=1 / 30)
+raw = bytes(run.raw)
+high = sorted(set(b for b in raw if b >= 0x80))
+note(f"door: exit code {code}, bytes above 7Fh: {[hex(b) for b in high]}")
+if any(b not in (0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF) for b in high):
+    fail(f"door: bytes that are not CP437 blocks: {[hex(b) for b in high]}")
+if b"\xe2\x96" in raw:
+    fail("door: UTF-8 block characters in a CP437 stream")
+if "terminal: mode cp437, 100x30 cells" not in run.stderr():
+    fail(f"door: the size did not come from the cursor report: {run.stderr()[-300:]}")
+check_given_back("door", run, code)
+run.close()
+
+# ---- Over SSH ---------------------------------------------------------------------------------
+def ssh_run():
+    sshd = "/usr/sbin/sshd"
+    if not (os.path.exists(sshd) and os.path.exists("/usr/bin/ssh") and os.geteuid() == 0):
+        return "no sshd, or not root"
+    work = tempfile.mkdtemp()
+    for key in ("host", "user"):
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", f"{work}/{key}"],
+                       check=True)
+    os.link(f"{work}/user.pub", f"{work}/authorized_keys") if False else \
+        open(f"{work}/authorized_keys", "w").write(open(f"{work}/user.pub").read())
+    os.makedirs("/run/sshd", exist_ok=True)
+    port = 22000 + os.getpid() % 20000
+    config = f"""Port {port}
+ListenAddress 127.0.0.1
+HostKey {work}/host
+AuthorizedKeysFile {work}/authorized_keys
+PasswordAuthentication no
+KbdInteractiveAuthentication no
+UsePAM no
+PermitRootLogin prohibit-password
+StrictModes no
+PidFile {work}/sshd.pid
+AcceptEnv ZORVEX_*
+"""
+    open(f"{work}/sshd_config", "w").write(config)
+    daemon = subprocess.Popen([sshd, "-D", "-e", "-f", f"{work}/sshd_config"],
+                              stderr=open(f"{work}/sshd.log", "w"))
+    time.sleep(0.5)
+    if daemon.poll() is not None:
+        return "sshd did not start: " + open(f"{work}/sshd.log").read()[-300:]
+    try:
+        ssh = ["/usr/bin/ssh", "-tt", "-p", str(port), "-i", f"{work}/user",
+               "-o", "StrictHostKeyChecking=no", "-o", f"UserKnownHostsFile={work}/known",
+               "-o", "LogLevel=ERROR", "-o", "BatchMode=yes", "127.0.0.1",
+               f"env ZORVEX_HOST=terminal ZORVEX_TERM=16 TERM=xterm-256color {ZORVEX}"]
+        global ZORVEX_COMMAND
+        run = Run.__new__(Run)
+        Run.__init__(run, {"ZORVEX_TERM": "16"})
+        run.proc.kill()
+        run.proc.wait()
+        run.screen = Screen(run.columns, run.rows)
+        run.stream = pyte.ByteStream(run.screen)
+        run.screen.write_process_input = lambda data: os.write(run.fd, data.encode())
+        run.proc = subprocess.Popen(ssh, stdin=run.slave, stdout=run.slave, stderr=run.err,
+                                    start_new_session=True, close_fds=True)
+        run.settings_before = termios.tcgetattr(run.slave)
+        run.pump(6)
+        check_picture("ssh", run)
+        code = run.finish(timeout=30, keys=b"\x1b", key_every=1 / 30)
+        text = run.screen.text()
+        note(f"ssh: exit code {code}")
+        if code != 0:
+            fail(f"ssh: exit code {code}: {run.stderr()[-300:]}")
+        if CREDIT not in text:
+            fail(f"ssh: no credit line on the normal screen: {[t for t in text if t]}")
+        run.close()
+    finally:
+        daemon.terminate()
+        daemon.wait()
+    return None
+
+
+why = ssh_run()
+if why:
+    note(f"over SSH: skipped ({why}); the pseudo-terminal runs above stand for it")
+
+if failures:
+    print(f"{len(failures)} failures", flush=True)
+    sys.exit(1)
+print("all terminal runs passed", flush=True)
