@@ -1,59 +1,77 @@
-# A thin wrapper over CMake: `make run` builds and starts the intro, `make test` builds and
-# passes every test (a normal build, the web page, the Debian package, the PCX fuzzer, then an
-# ASan+UBSan build); `make install` (PREFIX, DESTDIR) and `make deb` install and package it;
-# `make web` builds the web page into build-web/.
-BUILD ?= build
-ASAN_BUILD ?= build-asan
-WEB_BUILD ?= build-web
+# A thin wrapper over the CMake presets in CMakePresets.json. Each target first installs the
+# Debian packages it needs (scripts/install-deps, quiet when all is there).
+#   make run      builds the programs (build-release/) and starts the intro in a window
+#   make install  installs them (PREFIX, DESTDIR)
+#   make deb      the Debian package (build-release/deb/)
+#   make web      the web page (build-web/)
+#   make test     passes every test: a build with the tests (build/), the web page, the package
+#                 installed, the PCX fuzzer, then an ASan+UBSan build (build-asan/)
+#   make bench    the benchmarks (build/)
 JOBS ?= 2
 PREFIX ?= /usr/local
 DESTDIR ?=
+# Warnings are errors in every build make test makes (the presets dev and asan turn it on; the
+# page and the package are told here), and only there.
+WERROR ?= OFF
 
-.PHONY: all deps build run test test-package install deb bench web format clean
+.PHONY: all deps release run install deb test-package web build test bench format clean
 
-all: build
+all: release
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps test
 
-build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVEX_WEB_DIR=$(abspath $(WEB_BUILD)) >/dev/null
-	@cmake --build $(BUILD) -j$(JOBS)
+release:
+	@scripts/install-deps run
+	@cmake --preset release -DZORVEX_WARNINGS_AS_ERRORS=$(WERROR) >/dev/null
+	@cmake --build --preset release -j$(JOBS)
 
-run: build
-	$(BUILD)/zorvex
+run: release
+	build-release/zorvex
 
-test: build web
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
-	$(MAKE) --no-print-directory test-package
-	scripts/fuzz-pcx
-	@cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZORVEX_SANITIZE=ON -DZORVEX_BENCHMARKS=OFF >/dev/null
-	@cmake --build $(ASAN_BUILD) -j$(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j$(JOBS)
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install build-release --prefix "$(PREFIX)"
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
-
-deb: build
-	@rm -f $(BUILD)/deb/*.deb
-	@cd $(BUILD) && cpack -G DEB
-	@ls $(BUILD)/deb/*.deb
+deb: release
+	@scripts/install-deps deb
+	@rm -f build-release/deb/*.deb
+	@cd build-release && cpack -G DEB
+	@ls build-release/deb/*.deb
 
 # Installs the package with dpkg, checks it as a user meets it, and removes it again.
 test-package: deb
-	scripts/test-package $$(ls $(BUILD)/deb/*.deb)
+	@scripts/install-deps test
+	scripts/test-package $$(ls build-release/deb/*.deb)
 
-# The page (index.html, one file) and the frame digest tool for Node, built once
-# and used by the tests of the normal build.
-web: deps
-	@emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@cmake --build $(WEB_BUILD) -j$(JOBS)
+# The page (one file, index.html) and the frame digest tool for Node; the tests of the build
+# with the tests use it.
+web:
+	@scripts/install-deps web
+	@emcmake cmake --preset web -DZORVEX_WARNINGS_AS_ERRORS=$(WERROR) >/dev/null
+	@cmake --build --preset web -j$(JOBS)
+
+# The build with the tests and the benchmarks.
+build:
+	@scripts/install-deps test
+	@cmake --preset dev >/dev/null
+	@cmake --build --preset dev -j$(JOBS)
+
+test:
+	@scripts/install-deps test
+	@$(MAKE) --no-print-directory web WERROR=ON
+	@$(MAKE) --no-print-directory build
+	ctest --preset dev -j$(JOBS)
+	@$(MAKE) --no-print-directory test-package WERROR=ON
+	scripts/fuzz-pcx
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j$(JOBS)
+	ctest --preset asan -j$(JOBS)
 
 bench: build
-	$(BUILD)/bench/zorvex_bench
+	build/bench/zorvex_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(WEB_BUILD)
+	rm -rf build build-release build-asan build-web build-fuzz

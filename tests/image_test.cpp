@@ -229,8 +229,10 @@ TEST_F(ImageTest, GetImageReadsOnlyTheSurface) {
   const Case cases[] = {
       {-8, 0, -1, 0}, {-3, 5, 4, 8}, {310, 199, 325, 199}, {316, -2, 323, 2}, {-2, 20, 321, 21}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ")-(" +
-                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")");
+    // Streamed, not joined with std::string's operator+, which g++ 12 at -O3 wrongly flags
+    // with -Wrestrict.
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")");
     const int width = c.x2 - c.x1 + 1, height = c.y2 - c.y1 + 1;
     Frame block(4 + width * height + 4, 0xEE);
     gfx::GetImage(static_cast<std::int16_t>(c.x1), static_cast<std::int16_t>(c.y1),
@@ -257,8 +259,8 @@ TEST_F(ImageTest, BackwardCornerIsAnEmptyBlock) {
   };
   const Case cases[] = {{10, 20, 9, 20}, {10, 20, 10, 19}, {300, 150, 0, 0}, {32767, 0, -32768, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("(" + std::to_string(c.x1) + ", " + std::to_string(c.y1) + ")-(" +
-                 std::to_string(c.x2) + ", " + std::to_string(c.y2) + ")");
+    SCOPED_TRACE(testing::Message()
+                 << "(" << c.x1 << ", " << c.y1 << ")-(" << c.x2 << ", " << c.y2 << ")");
     Frame block(64, 0xEE);
     gfx::GetImage(c.x1, c.y1, c.x2, c.y2, block.data());
     Frame expected(64, 0xEE);
