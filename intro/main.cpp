@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "host/run.h"
-#include "host/std_streams.h"
 #include "host/settings.h"
+#include "host/std_streams.h"
 #include "host/term/terminal_host.h"
 #include "host/window_host.h"
 #include "intro/driver.h"
