@@ -225,7 +225,13 @@ fi
 for present in surface renderer; do
   name="narrow ($present)"
   note "$name"
-  ZORVEX_PRESENT=$present ZORVEX_STATS=1 "$zorvex" >"$work/narrow" 2>"$work/narrow.err" &
+  # The renderer path loads Mesa's GL driver, which is unloaded again before a sanitizer's leak
+  # check runs: what the driver keeps then has no module to be named or suppressed by. Leaks are
+  # not looked for on that path; memory errors still are.
+  leaks=""
+  [ "$present" = renderer ] && leaks="detect_leaks=0"
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}$leaks" \
+    ZORVEX_PRESENT=$present ZORVEX_STATS=1 "$zorvex" >"$work/narrow" 2>"$work/narrow.err" &
   zpid=$!
   pids+=($zpid)
   if wid=$(wait_window); then
