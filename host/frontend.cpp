@@ -12,11 +12,11 @@ namespace {
 // How long start-up counts as start-up for the CPU figure.
 constexpr double kStartupSeconds = 1.0;
 
+}  // namespace
+
 double ProcessCpuSeconds() {
   return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
-
-}  // namespace
 
 Frontend::Frontend(std::unique_ptr<Backend> backend, FrontendOptions options)
     : backend_(std::move(backend)), options_(options), pacer_(options.pace_hz) {}

@@ -30,6 +30,9 @@
 
 namespace host {
 
+// The CPU time the whole process has used, in seconds (for the stats).
+double ProcessCpuSeconds();
+
 // One frame as the program left it: mode-13h display memory and the DAC (6-bit components).
 struct Frame {
   const std::uint8_t* pixels = nullptr;  // 320 x 200 palette indices, top row first

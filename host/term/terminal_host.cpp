@@ -4,7 +4,6 @@
 #include "host/term/terminal_host.h"
 
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-
 #include <vector>
 
 #include "host/frontend.h"
@@ -40,12 +38,6 @@ constexpr Nanoseconds kDrainTime = std::chrono::seconds(2);
 constexpr std::string_view kBeginUpdate = "\x1b[?2026h";
 constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
-double ProcessCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
-
 class TerminalBackend : public Backend {
  public:
   TerminalBackend(const HostSettings& settings, std::optional<Mode> forced, Mode detected,
@@ -57,10 +49,7 @@ class TerminalBackend : public Backend {
 
   ~TerminalBackend() override { GiveBack(); }
 
-  Nanoseconds Now() override {
-    return std::chrono::duration_cast<Nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-  }
+  Nanoseconds Now() override { return term::SteadyNow(); }
 
   void SleepUntil(Nanoseconds when) override {
     const Nanoseconds now = Now();
