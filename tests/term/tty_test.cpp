@@ -96,9 +96,10 @@ class FakeTerminal {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
   }
-  // All the program wrote.
+  // All the program wrote, including what came after the last question and was not read yet.
   std::string written() {
     Stop();
+    seen_ += Drain(fd_);
     return seen_;
   }
 
