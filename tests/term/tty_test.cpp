@@ -58,13 +58,14 @@ std::string Printable(const std::string& bytes) {
   return out;
 }
 
-// Everything readable on fd now (waiting a little for the first bytes).
+// Everything readable on fd now: waits a little for the first bytes, and for more after each
+// (a pseudo-terminal hands written bytes to its other side a moment later, later under load).
 std::string Drain(int fd) {
   std::string out;
   char buffer[4096];
   for (;;) {
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, out.empty() ? 200 : 20) <= 0 || (p.revents & POLLIN) == 0) break;
+    if (poll(&p, 1, out.empty() ? 200 : 100) <= 0 || (p.revents & POLLIN) == 0) break;
     const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
