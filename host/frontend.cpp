@@ -18,6 +18,14 @@ double ProcessCpuSeconds() {
   return static_cast<double>(std::clock()) / CLOCKS_PER_SEC;
 }
 
+FrontendOptions FrontendOptionsFor(const char* name, const HostSettings& settings) {
+  FrontendOptions options;
+  options.name = name;
+  options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
+  options.stats = settings.stats;
+  return options;
+}
+
 Frontend::Frontend(std::unique_ptr<Backend> backend, FrontendOptions options)
     : backend_(std::move(backend)), options_(options), pacer_(options.pace_hz) {}
 

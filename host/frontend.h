@@ -26,6 +26,7 @@
 #include "host/host.h"
 #include "host/key_state.h"
 #include "host/pacer.h"
+#include "host/settings.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -76,6 +77,10 @@ struct FrontendOptions {
   double pace_hz = kVgaMode13hHz;  // 0: unpaced
   bool stats = false;              // the frame figures on standard error at the end
 };
+
+// A native host's options from the settings: the VGA's pace unless ZORVEX_PACE gives another,
+// and the figures when ZORVEX_STATS asks for them.
+FrontendOptions FrontendOptionsFor(const char* name, const HostSettings& settings);
 
 class Frontend : public Host {
  public:

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <thread>
 
 #include "platform/pc.h"
 
@@ -105,14 +104,8 @@ void HeadlessHost::ShowFrame() {
     ++next_key_;
   }
   if (pacer_.paced()) {
-    const auto now = [] {
-      return std::chrono::duration_cast<Nanoseconds>(
-          std::chrono::steady_clock::now().time_since_epoch());
-    };
-    const Nanoseconds due = pacer_.Ready(now());
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(due)));
-    pacer_.Shown(now());
+    SleepUntilSteady(pacer_.Ready(SteadyNow()));
+    pacer_.Shown(SteadyNow());
   }
 }
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-namespace host {
+#include "host/steady_clock.h"
 
-using Nanoseconds = std::chrono::nanoseconds;
+namespace host {
 
 // A window-system event, already stripped of the window system.
 struct KeyEvent {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/frontend.h"
@@ -60,18 +59,12 @@ class WindowBackend : public Backend {
     SDL_Quit();
   }
 
+  Nanoseconds Now() override { return SteadyNow(); }
+
+  void SleepUntil(Nanoseconds when) override { SleepUntilSteady(when); }
+
   // The VGA probe. A window is only there if it can be made and can show a picture, so it is
   // made here, hidden, with its presentation path; mode 13h shows it.
-  Nanoseconds Now() override {
-    return std::chrono::duration_cast<Nanoseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
-  }
-
-  void SleepUntil(Nanoseconds when) override {
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(when)));
-  }
-
   bool OpenDisplay() override {
     if (probed_) return display_;
     probed_ = true;
@@ -377,11 +370,8 @@ class WindowBackend : public Backend {
 std::unique_ptr<Host> MakeWindowHost(const HostSettings& settings, std::string& /*error*/) {
   // Even without any video the window host stays: its VGA probe then says no, so the program
   // refuses to start instead of running where nobody can see it.
-  FrontendOptions options;
-  options.name = "window";
-  options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
-  options.stats = settings.stats;
-  return std::make_unique<Frontend>(std::make_unique<WindowBackend>(settings), options);
+  return std::make_unique<Frontend>(std::make_unique<WindowBackend>(settings),
+                                    FrontendOptionsFor("window", settings));
 }
 
 }  // namespace host

@@ -111,11 +111,7 @@ std::optional<Nanoseconds> Link::NextTokens() const {
 }
 
 bool Link::Drain(Nanoseconds deadline) {
-  using Clock = std::chrono::steady_clock;
-  auto now = [] {
-    return std::chrono::duration_cast<Nanoseconds>(Clock::now().time_since_epoch());
-  };
-  for (Nanoseconds t = now(); Pump(t) && !Idle(); t = now()) {
+  for (Nanoseconds t = SteadyNow(); Pump(t) && !Idle(); t = SteadyNow()) {
     if (t >= deadline) return false;
     Nanoseconds wake = deadline;
     if (const auto tokens = NextTokens()) wake = std::min(wake, *tokens);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-namespace host::term {
+#include "host/steady_clock.h"
 
-using Nanoseconds = std::chrono::nanoseconds;
+namespace host::term {
 
 class Link {
  public:

@@ -49,7 +49,7 @@ class TerminalBackend : public Backend {
 
   ~TerminalBackend() override { GiveBack(); }
 
-  Nanoseconds Now() override { return term::SteadyNow(); }
+  Nanoseconds Now() override { return SteadyNow(); }
 
   void SleepUntil(Nanoseconds when) override {
     const Nanoseconds now = Now();
@@ -143,8 +143,6 @@ class TerminalBackend : public Backend {
     CheckLink();
     return Presented::kShown;
   }
-
-  void Quitting() override {}
 
   void Ended(int exit_code) override {
     GiveBack();
@@ -257,13 +255,9 @@ std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string
     error = size.error;
     return nullptr;
   }
-  FrontendOptions options;
-  options.name = "terminal";
-  options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
-  options.stats = settings.stats;
   return std::make_unique<Frontend>(
       std::make_unique<TerminalBackend>(settings, forced, term::DetectMode(environ), size.size),
-      options);
+      FrontendOptionsFor("terminal", settings));
 }
 
 }  // namespace host

@@ -222,11 +222,6 @@ Answers Ask(int in_fd, int out_fd, std::string_view question, InputDecoder& deco
 
 }  // namespace
 
-Nanoseconds SteadyNow() {
-  return std::chrono::duration_cast<Nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
 std::optional<TermSize> ParseTermSize(std::string_view text) {
   const std::size_t x = text.find_first_of("xX");
   if (x == std::string_view::npos) return std::nullopt;

@@ -105,7 +105,4 @@ std::ptrdiff_t ReadInput(std::span<std::uint8_t> buffer, Nanoseconds timeout);  
 // far corner and asking where it is; waits `wait` at most. Bytes read go to `decoder`.
 std::optional<TermSize> AskSize(int in_fd, int out_fd, InputDecoder& decoder, Nanoseconds wait);
 
-// The clock the decoder is fed with here: the steady clock, as the other hosts use.
-Nanoseconds SteadyNow();
-
 }  // namespace host::term

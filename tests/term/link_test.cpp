@@ -13,11 +13,6 @@
 namespace host::term {
 namespace {
 
-Nanoseconds Now() {
-  return std::chrono::duration_cast<Nanoseconds>(
-      std::chrono::steady_clock::now().time_since_epoch());
-}
-
 TEST(LinkTest, AFullPipeNeverBlocksAndEverythingArrivesInOrder) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
@@ -26,7 +21,7 @@ TEST(LinkTest, AFullPipeNeverBlocksAndEverythingArrivesInOrder) {
     Link link(p[1], 0);
     // Far more than a pipe holds: Send returns with bytes still pending.
     for (int i = 0; i < 200'000; ++i) sent += static_cast<char>('a' + i % 26);
-    link.Send(sent, Now());
+    link.Send(sent, SteadyNow());
     EXPECT_FALSE(link.Idle());
     EXPECT_TRUE(link.wants_writable());
     std::string got;
@@ -40,7 +35,7 @@ TEST(LinkTest, AFullPipeNeverBlocksAndEverythingArrivesInOrder) {
         got.append(buffer, static_cast<std::size_t>(n));
       }
     });
-    EXPECT_TRUE(link.Drain(Now() + std::chrono::seconds(10)));
+    EXPECT_TRUE(link.Drain(SteadyNow() + std::chrono::seconds(10)));
     reader.join();
     EXPECT_EQ(got == sent, true) << got.size() << " of " << sent.size() << " bytes arrived";
     EXPECT_EQ(link.bytes_written(), sent.size());
@@ -55,7 +50,7 @@ TEST(LinkTest, TheBucketHoldsTheRate) {
   int p[2];
   ASSERT_EQ(pipe(p), 0);
   Link link(p[1], 9600);  // 960 bytes a second
-  const Nanoseconds start = Now();
+  const Nanoseconds start = SteadyNow();
   link.Send(std::string(2000, 'x'), start);
   // At once, only the bucket's worth (20 ms of the line).
   EXPECT_LE(link.bytes_written(), 20u);
@@ -74,7 +69,7 @@ TEST(LinkTest, AReaderGoneIsNoticed) {
   ASSERT_EQ(pipe(p), 0);
   close(p[0]);
   Link link(p[1], 0);
-  link.Send("frame", Now());
+  link.Send("frame", SteadyNow());
   EXPECT_TRUE(link.gone());
   EXPECT_EQ(link.error(), EPIPE);
   close(p[1]);
