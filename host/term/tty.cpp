@@ -47,27 +47,33 @@ bool g_at_exit_registered = false;
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the flags are written and read in signal handlers");
 
+// Writes all of `bytes`, waiting a little (up to kLeaveWaits times) for a terminal that does not
+// read. Async-signal-safe.
+bool WriteAll(int fd, std::string_view bytes) {
+  int waits = 0;
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < kLeaveWaits) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, 100);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Async-signal-safe: writes the leaving bytes (without ever blocking for long) and restores
 // the termios and descriptor flags. Only the first call after taking does anything.
 void RestoreNow() {
   if (!g_taken.exchange(false)) return;
   const int saved_errno = errno;
   if (g_out_flags >= 0) fcntl(g_out_fd, F_SETFL, g_out_flags | O_NONBLOCK);
-  std::size_t done = 0;
-  int waits = 0;
-  while (done < g_leave_size) {
-    const ssize_t n = write(g_out_fd, g_leave + done, g_leave_size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < kLeaveWaits) {
-      pollfd p{g_out_fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else {
-      break;
-    }
-  }
+  WriteAll(g_out_fd, std::string_view(g_leave, g_leave_size));
   if (g_out_flags >= 0) fcntl(g_out_fd, F_SETFL, g_out_flags);
   if (g_in_flags >= 0) fcntl(g_in_fd, F_SETFL, g_in_flags);
   if (g_have_termios) {
@@ -119,6 +125,16 @@ extern "C" void OnFatalSignal(int sig, siginfo_t* info, void* /*context*/) {
   if (info == nullptr || info->si_code <= 0) raise(sig);
 }
 
+// Sets `action` (every signal held off while it runs; calls restarted) for `sig`, keeping the
+// earlier action to give back.
+void Replace(int sig, struct sigaction action) {
+  sigfillset(&action.sa_mask);
+  action.sa_flags |= SA_RESTART;
+  SavedAction& saved = g_actions[static_cast<std::size_t>(sig)];
+  sigaction(sig, &action, &saved.action);
+  saved.installed = true;
+}
+
 void Install(int sig, void (*handler)(int), bool keep_ignored) {
   struct sigaction old {};
   sigaction(sig, nullptr, &old);
@@ -126,21 +142,14 @@ void Install(int sig, void (*handler)(int), bool keep_ignored) {
   if (keep_ignored && old.sa_handler == SIG_IGN) return;
   struct sigaction action {};
   action.sa_handler = handler;
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  SavedAction& saved = g_actions[static_cast<std::size_t>(sig)];
-  sigaction(sig, &action, &saved.action);
-  saved.installed = true;
+  Replace(sig, action);
 }
 
 void InstallFatal(int sig) {
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
-  sigfillset(&action.sa_mask);
-  action.sa_flags = SA_SIGINFO | SA_RESTART;
-  SavedAction& saved = g_actions[static_cast<std::size_t>(sig)];
-  sigaction(sig, &action, &saved.action);
-  saved.installed = true;
+  action.sa_flags = SA_SIGINFO;
+  Replace(sig, action);
 }
 
 void InstallHandlers() {
@@ -157,24 +166,6 @@ void RemoveHandlers() {
     sigaction(static_cast<int>(sig), &g_actions[sig].action, nullptr);
     g_actions[sig].installed = false;
   }
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  int waits = 0;
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<std::size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits++ < kLeaveWaits) {
-      pollfd p{fd, POLLOUT, 0};
-      poll(&p, 1, 100);
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 struct Answers {
