@@ -13,12 +13,6 @@ namespace {
 constexpr double kSlowestPace = 1;
 constexpr double kFastestPace = 1000;
 
-std::optional<std::string> FromEnvironment(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  return std::string(value);
-}
-
 template <typename T>
 bool ParseNumber(const std::string& text, T& value, int base = 10) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
@@ -37,6 +31,12 @@ bool ParseFlag(const std::string& text, bool& value) {
 }
 
 }  // namespace
+
+std::optional<std::string> FromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
 
 SettingsResult ReadSettings() {
   return ReadSettings(FromEnvironment);

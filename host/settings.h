@@ -37,5 +37,7 @@ struct SettingsResult {
 SettingsResult ReadSettings();
 // The same from any lookup (tests pass their own).
 SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* name));
+// The lookup ReadSettings uses: an environment variable, none when unset or empty.
+std::optional<std::string> FromEnvironment(const char* name);
 
 }  // namespace host

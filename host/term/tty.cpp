@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/settings.h"
+
 namespace host::term {
 namespace {
 
@@ -241,11 +243,7 @@ SizeSetting ReadSizeSetting(std::optional<std::string> (*lookup)(const char* nam
 }
 
 SizeSetting ReadSizeSetting() {
-  return ReadSizeSetting([](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') return std::nullopt;
-    return std::string(value);
-  });
+  return ReadSizeSetting(FromEnvironment);
 }
 
 std::optional<TermSize> WindowSize(int fd) {
