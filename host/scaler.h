@@ -24,6 +24,9 @@ struct PixelLayout {
   int blue_shift = 0;
   std::uint32_t always = 0;
 };
+// R, G, B, A bytes in memory order (on a little-endian machine), opaque: a canvas's pixels, a
+// picture handed to chafa or sent as an image.
+inline constexpr PixelLayout kRgbaBytes{0, 8, 16, 0xFF000000u};
 
 // Mixes two 32-bit pixels channel by channel: weight/256 of `b`.
 std::uint32_t BlendPixels(std::uint32_t a, std::uint32_t b, unsigned weight);

@@ -260,30 +260,32 @@ struct Painter::State {
     return canvas_for;
   }
 
+  // The frame drawn at `cell_size` pixels a cell, opaque black until drawn.
+  void SizePixels(CellPixels cell_size) {
+    grid = cell_size;
+    pixel_width = picture.columns * grid.width;
+    pixel_height = picture.rows * grid.height;
+    pixels.assign(static_cast<std::size_t>(pixel_width) * pixel_height, kRgbaBytes.always);
+  }
+
   // The frame at chafa's own cell size (8 x 8 pixels a cell), so that any rectangle of cells
   // can be drawn alone; the picture's shape is already in how many cells it has.
   void ConfigureSymbols() {
-    grid = kSymbolCell;
-    pixel_width = picture.columns * grid.width;
-    pixel_height = picture.rows * grid.height;
-    pixels.assign(static_cast<std::size_t>(pixel_width) * pixel_height, 0xFF000000u);
+    SizePixels(kSymbolCell);
     geometry = Geometry{};
     geometry.window = {pixel_width, pixel_height};
     geometry.picture = {0, 0, pixel_width, pixel_height};
     geometry.columns = AxisSamples(kScreenWidth, pixel_width);
     geometry.rows = AxisSamples(kScreenHeight, pixel_height);
-    scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, {0, 8, 16, 0xFF000000u});
+    scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, kRgbaBytes);
     sent.assign(static_cast<std::size_t>(picture.columns) * picture.rows, Cell{});
   }
 
   void ConfigurePixels() {
-    grid = cell;
-    pixel_width = picture.columns * grid.width;
-    pixel_height = picture.rows * grid.height;
-    pixels.assign(static_cast<std::size_t>(pixel_width) * pixel_height, 0xFF000000u);
+    SizePixels(cell);
     geometry = ComputeGeometry({pixel_width, pixel_height}, Aspect::k4x3);
-    // RGBA bytes in memory order on a little-endian machine; the bars stay opaque black.
-    scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, {0, 8, 16, 0xFF000000u});
+    // The bars stay opaque black.
+    scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, kRgbaBytes);
   }
 
   void PaintSymbols(const std::uint8_t* display, const platform::DacTable& dac, std::string& out) {

@@ -59,9 +59,6 @@ EM_JS(void, PageFullscreen, (), { page.fullscreen(); });
 namespace host::web {
 namespace {
 
-// Canvas pixels are R, G, B, A bytes: a little-endian 32-bit word 0xAABBGGRR.
-constexpr PixelLayout kCanvasLayout{0, 8, 16, 0xFF000000u};
-
 class WebBackend : public Backend {
  public:
   Nanoseconds Now() override {
@@ -125,7 +122,7 @@ class WebBackend : public Backend {
     PageCanvasSize(size[0], size[1]);
     pixels_.assign(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
     geometry_ = ComputeGeometry({size[0], size[1]}, Aspect::k4x3);
-    scaler_.SetTarget(pixels_.data(), size[0] * 4, geometry_, kCanvasLayout);
+    scaler_.SetTarget(pixels_.data(), size[0] * 4, geometry_, kRgbaBytes);
     Draw();
   }
 
