@@ -268,9 +268,9 @@ class VideoOutput : public FrameOutput {
     pipe_ = -1;
   }
 
-  // Waits up to `milliseconds` (-1: no limit) for ffmpeg to end, or until a stop signal.
-  // `status` is its wait status when it ended.
-  Waited WaitForChild(int milliseconds, int& status) {
+  // Waits up to `milliseconds` (-1: no limit) for ffmpeg to end, or, when `stoppable`, until a
+  // stop signal. `status` is its wait status when it ended.
+  Waited WaitForChild(int milliseconds, int& status, bool stoppable = true) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
     while (child_ > 0) {
@@ -280,7 +280,7 @@ class VideoOutput : public FrameOutput {
         ForgetChild();
         return Waited::kEnded;
       }
-      if (StopSignal() != 0) return Waited::kStopped;
+      if (stoppable && StopSignal() != 0) return Waited::kStopped;
       int wait = -1;
       if (milliseconds >= 0) {
         const auto left =
@@ -290,8 +290,9 @@ class VideoOutput : public FrameOutput {
       }
       // Without a pidfd (an older kernel) the child is looked at every 20 ms.
       if (pidfd_ < 0) wait = wait < 0 ? 20 : std::min(wait, 20);
-      pollfd waits[2] = {{StopSignalFd(), POLLIN, 0}, {pidfd_, POLLIN, 0}};
-      poll(waits, pidfd_ < 0 ? 1 : 2, wait);
+      // (poll passes over a descriptor of -1.)
+      pollfd waits[2] = {{pidfd_, POLLIN, 0}, {stoppable ? StopSignalFd() : -1, POLLIN, 0}};
+      poll(waits, 2, wait);
     }
     return Waited::kEnded;
   }
@@ -300,22 +301,9 @@ class VideoOutput : public FrameOutput {
   void StopChild() {
     if (child_ <= 0) return;
     kill(child_, SIGTERM);
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kGraceMilliseconds);
     int status = 0;
-    while (child_ > 0 && std::chrono::steady_clock::now() < deadline) {
-      const pid_t done = waitpid(child_, &status, WNOHANG);
-      if (done == child_ || (done < 0 && errno != EINTR)) {
-        ForgetChild();
-        return;
-      }
-      pollfd waits[1] = {{pidfd_, POLLIN, 0}};
-      if (pidfd_ >= 0) {
-        poll(waits, 1, 20);
-      } else {
-        usleep(20000);
-      }
-    }
+    // The stop signal that may have brought us here does not cut the grace short.
+    if (WaitForChild(kGraceMilliseconds, status, false) == Waited::kEnded) return;
     kill(child_, SIGKILL);
     while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
     }
