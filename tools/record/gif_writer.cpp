@@ -406,7 +406,7 @@ void ColourCensus::Add(const std::uint8_t* rgb) {
       weight = ChoosePixels(choices, 8).bytes;
     }
     for (const std::uint32_t colour : colours) ++frames_using_[colour];
-    groups_[std::move(colours)].weight += weight;
+    groups_[std::move(colours)] += weight;
   }
   previous_.assign(rgb, rgb + 3 * pixels);
 }
@@ -434,9 +434,9 @@ std::vector<std::uint32_t> ColourCensus::Colours() const {
   // Groups of frames with the same colours, and the frames that use each kept colour.
   std::vector<const std::vector<std::uint32_t>*> group_colours;
   std::vector<std::uint64_t> group_weight;
-  for (const auto& [colours, group] : groups_) {
+  for (const auto& [colours, weight] : groups_) {
     group_colours.push_back(&colours);
-    group_weight.push_back(group.weight);
+    group_weight.push_back(weight);
   }
   std::vector<std::vector<std::size_t>> groups_of(count);    // colour id -> groups using it
   std::vector<std::vector<int>> colours_of(groups_.size());  // group -> kept colour ids

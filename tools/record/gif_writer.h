@@ -41,11 +41,8 @@ class ColourCensus {
   // Frames that change pixels to the same colours count as one group, so the census stays as
   // large as the recording's different colour sets, not as long as the recording: the intro
   // repeats itself, and frames with the same colours are weighed together by the table order
-  // anyway.
-  struct FrameGroup {
-    std::uint64_t weight = 0;  // the bytes LZW packs its frames' changed rectangles in
-  };
-  std::map<std::vector<std::uint32_t>, FrameGroup> groups_;  // by the colours, ascending
+  // anyway. Each group's weight: the bytes LZW packs its frames' changed rectangles in.
+  std::map<std::vector<std::uint32_t>, std::uint64_t> groups_;  // by the colours, ascending
   std::vector<std::uint8_t> previous_;
 };
 
