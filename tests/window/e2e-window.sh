@@ -103,6 +103,14 @@ wait_exit() {
   rc=$?
 }
 
+# Holds Escape in window WID until run PID ends (sets rc, as wait_exit), then lets it go: the
+# server keeps a key down between clients, and the next run would see it.
+hold_escape() {
+  xdotool keydown --window "$1" Escape
+  wait_exit "$2"
+  xdotool keyup Escape
+}
+
 # What a run that went wrong left behind.
 describe() {
   local pid=$1 out=$2
@@ -168,10 +176,7 @@ if wid=$(wait_window); then
   awk -v f="$lit" 'BEGIN { exit !(f < 0.1) }' || fail "text area not black: $lit of it lit"
   note "text area: fraction lit $lit"
 
-  xdotool keydown --window "$wid" Escape
-  wait_exit "$zpid"
-  # The server keeps the key down (it is not reset between clients): the next run would see it.
-  xdotool keyup Escape
+  hold_escape "$wid" "$zpid"
   check_end "run 1 (Escape)" "$rc" "$work/run1"
   last_page=$(grep "^page " "$work/run1.err" | tail -1)
   [[ "$last_page" == "page 7 "* ]] || fail "run 1: the last page run was \"$last_page\", not page 7's"
@@ -243,9 +248,7 @@ for present in surface renderer; do
     done
     size=$(xwininfo -id "$wid" 2>/dev/null | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
     [ "$size" = 160x120 ] || fail "$name: the window is $size, not 160x120: not resized"
-    xdotool keydown --window "$wid" Escape
-    wait_exit "$zpid"
-    xdotool keyup Escape
+    hold_escape "$wid" "$zpid"
     check_end "$name" "$rc" "$work/narrow"
     grep -q "^window: $present, 160x120," "$work/narrow.err" ||
       fail "$name: not drawn at 160x120 by the $present path: $(grep "^window: " "$work/narrow.err" | head -1)"
@@ -310,9 +313,7 @@ pids+=($zpid)
 exec 4>&-
 if wid=$(wait_window); then
   sleep 0.5
-  xdotool keydown --window "$wid" Escape
-  wait_exit "$zpid"
-  xdotool keyup Escape
+  hold_escape "$wid" "$zpid"
   [ "$rc" -eq 3 ] || fail "reader gone: exit code $rc, expected 3; stderr: $(tail -3 "$work/pipe.err")"
   [ "$(cat "$work/pipe.err")" = "zorvex: cannot write to standard output: Broken pipe" ] ||
     fail "reader gone: standard error is not the one line: $(cat "$work/pipe.err")"
@@ -361,9 +362,7 @@ if wid=$(wait_window); then
   sleep 1.5
   # 5 bits of red and blue, 6 of green: each channel within 8 of the DAC's colour.
   check_logo "run 5 (16-bit)" "$wid" 8
-  xdotool keydown --window "$wid" Escape
-  wait_exit "$zpid"
-  xdotool keyup Escape
+  hold_escape "$wid" "$zpid"
   check_end "run 5 (16-bit)" "$rc" "$work/run5"
   grep -q "^window: surface converted to RGB565, 960x720," "$work/run5.err" ||
     fail "run 5: the path taken is not the surface converted to RGB565: $(grep "^window: " "$work/run5.err" | head -1)"
