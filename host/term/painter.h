@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "host/term/encoder.h"
 #include "host/term/layout.h"
 #include "host/term/modes.h"
 #include "platform/pc.h"
@@ -41,9 +42,5 @@ class Painter {
   struct State;
   std::unique_ptr<State> s_;
 };
-
-// The CP437 byte of a symbol the cp437 mode uses (space, the block and the shade characters);
-// 0 for any other.
-std::uint8_t Cp437Byte(char32_t symbol);
 
 }  // namespace host::term
