@@ -12,13 +12,23 @@
 
 namespace host::term {
 
+// A character a cell shows in place of its pixels: one of the page's letters.
+struct CellText {
+  char32_t symbol = 0;       // Unicode; 0: the cell shows its pixels
+  std::uint8_t cp437 = 0;    // the same character in code page 437
+  std::uint32_t colour = 0;  // RGBA bytes in order, as the pixels
+  friend bool operator==(const CellText&, const CellText&) = default;
+};
+
 // The picture as the painter holds it: `pixels` is the frame at `grid` pixels a cell, RGBA
 // bytes in order, `width` pixels a row; `place` is where its cells stand on the screen.
+// `text`, when there is one, is a character or none for each cell, row by row.
 struct CellPicture {
   CellRect place;
   CellPixels grid;
   const std::uint32_t* pixels = nullptr;
   int width = 0;
+  const CellText* text = nullptr;
 };
 
 class Encoder {
@@ -34,7 +44,9 @@ class Encoder {
 };
 
 // Symbols chosen by chafa in `mode`'s colours, each cell sent only when it differs from what
-// the terminal has; `picture` is the picture's size in cells.
+// the terminal has; `picture` is the picture's size in cells. A cell with text shows its
+// character in its colour, on the background chafa gives the cell's pixels. Pixel modes
+// draw no text.
 std::unique_ptr<Encoder> MakeSymbolEncoder(Mode mode, const CellRect& picture);
 // Sixel images of the rectangles, each with its own palette.
 std::unique_ptr<Encoder> MakeSixelEncoder();

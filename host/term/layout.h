@@ -18,6 +18,11 @@ struct CellPixels {
   int height = 0;
 };
 
+// A cell of a DOS text screen, in the shape the monitor gave it: 80 x 25 of them filled the
+// same 4:3 screen as mode 13h (320 x 200 pixels onto 80 x 25 cells, 4 x 8 pixels a cell), so
+// a cell is 5 wide for 12 high. An ANSI-BBS terminal shows that screen.
+inline constexpr CellPixels kDosTextCell{5, 12};
+
 // The picture's cells in a terminal of `columns` x `rows`. Cells of unknown size count as
 // twice as tall as wide. Never empty while the terminal has a cell.
 CellRect LayoutPicture(int columns, int rows, CellPixels cell);

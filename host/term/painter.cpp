@@ -7,6 +7,7 @@
 
 #include "host/geometry.h"
 #include "host/scaler.h"
+#include "host/term/letters.h"
 
 namespace host::term {
 namespace {
@@ -15,6 +16,11 @@ namespace {
 constexpr CellPixels kDefaultCell{10, 20};
 // chafa's own cell: symbols are chosen from 8 x 8 pixels.
 constexpr CellPixels kSymbolCell{8, 8};
+// The page's letters go as characters where a letter is less than this many cells wide (too
+// few for block symbols to draw it), and at least one (two letters never share a cell).
+constexpr int kWordsBelowColumns = 4 * kScreenWidth / 8;
+constexpr int kWordsFromColumns = kScreenWidth / 8;
+constexpr int kGlyphSize = 8;
 
 }  // namespace
 
@@ -25,6 +31,13 @@ struct Painter::State {
   CellPixels grid = kDefaultCell;  // a cell in the frame drawn: the terminal's, or chafa's
   bool full = true;
   std::unique_ptr<Encoder> encoder;
+
+  // Words: the landed letters as characters, taken out of the picture.
+  bool words = false;
+  LetterFinder letters;
+  std::vector<std::uint8_t> without_letters;  // the frame with the placed letters taken out
+  std::vector<CellText> text;                 // picture cells, row by row
+  std::vector<CellText> text_sent;            // as the last Paint left it
 
   Scaler scaler;
   Geometry geometry;
@@ -51,6 +64,46 @@ struct Painter::State {
     geometry.rows = AxisSamples(kScreenHeight, pixel_height);
     scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, kRgbaBytes);
     encoder = MakeSymbolEncoder(mode, picture);
+    words = picture.columns >= kWordsFromColumns && picture.columns < kWordsBelowColumns;
+    const std::size_t cells = static_cast<std::size_t>(picture.columns) * picture.rows;
+    text.assign(words ? cells : 0, CellText{});
+    text_sent = text;
+    without_letters.resize(words ? kScreenWidth * kScreenHeight : 0);
+  }
+
+  // Each landed letter into a cell of its own: the column of its middle, the row of its
+  // middle, or the row below the line above's when that is the same (rows taller than the
+  // 8 pixels between the page's closest lines). A letter that finds no cell stays in the
+  // picture. Gives the frame with the placed letters taken out.
+  const std::uint8_t* PlaceLetters(const std::uint8_t* display, const platform::DacTable& dac) {
+    letters.Update(display);
+    std::fill(text.begin(), text.end(), CellText{});
+    std::copy_n(display, without_letters.size(), without_letters.begin());
+    int line_y = -1;
+    int line_row = -1;
+    int previous_row = -1;
+    for (const Letter& l : letters.landed()) {
+      if (l.y != line_y) {
+        line_y = l.y;
+        previous_row = line_row;
+        line_row =
+            std::max((l.y + kGlyphSize / 2) * picture.rows / kScreenHeight, previous_row + 1);
+      }
+      const int column = (l.x + kGlyphSize / 2) * picture.columns / kScreenWidth;
+      if (line_row >= picture.rows || column >= picture.columns) continue;
+      CellText& cell = text[static_cast<std::size_t>(line_row) * picture.columns + column];
+      if (cell.symbol != 0) continue;
+      const auto& c = dac[l.colour];
+      cell = {Cp437ToUnicode(l.code), l.code,
+              kRgbaBytes.always | DacTo8Bit(c[0]) |
+                  static_cast<std::uint32_t>(DacTo8Bit(c[1])) << 8 |
+                  static_cast<std::uint32_t>(DacTo8Bit(c[2])) << 16};
+      for (int y = l.y; y < l.y + kGlyphSize; ++y) {
+        std::uint8_t* row = without_letters.data() + static_cast<std::size_t>(y) * kScreenWidth;
+        std::replace(row + l.x, row + l.x + kGlyphSize, l.colour, l.background);
+      }
+    }
+    return without_letters.data();
   }
 
   void ConfigurePixels() {
@@ -63,9 +116,20 @@ struct Painter::State {
 
   void Paint(const std::uint8_t* display, const platform::DacTable& dac, std::string& out) {
     if (full) scaler.Invalidate();
-    const std::vector<Rect>& rects = scaler.Update(display, dac);
-    if (rects.empty() && !full) return;
-    const CellPicture drawn{picture, grid, pixels.data(), pixel_width};
+    const std::uint8_t* shown = words ? PlaceLetters(display, dac) : display;
+    const std::vector<Rect>& rects = scaler.Update(shown, dac);
+    // Cells whose character came, went or changed.
+    text_changes.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == text_sent[i]) continue;
+      text_changes.push_back({static_cast<int>(i % picture.columns) * grid.width,
+                              static_cast<int>(i / picture.columns) * grid.height, grid.width,
+                              grid.height});
+      text_sent[i] = text[i];
+    }
+    if (rects.empty() && text_changes.empty() && !full) return;
+    const CellPicture drawn{picture, grid, pixels.data(), pixel_width,
+                            words ? text.data() : nullptr};
     if (full) {
       full = false;
       // Default colours, then the whole screen cleared in them.
@@ -74,8 +138,10 @@ struct Painter::State {
       encoder->Encode(drawn, {0, 0, picture.columns, picture.rows}, true, out);
       return;
     }
-    for (const CellRect& r : ChangedCells(rects)) encoder->Encode(drawn, r, false, out);
+    text_changes.insert(text_changes.end(), rects.begin(), rects.end());
+    for (const CellRect& r : ChangedCells(text_changes)) encoder->Encode(drawn, r, false, out);
   }
+  std::vector<Rect> text_changes;
 
   // The changed window rectangles as whole cells, overlapping ones merged.
   std::vector<CellRect> ChangedCells(const std::vector<Rect>& rects) const {

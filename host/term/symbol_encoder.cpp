@@ -30,11 +30,13 @@ constexpr std::array<std::pair<char32_t, std::uint8_t>, 9> kCp437Blocks{{
     {U'\u2580', 0xDF},  // upper half
 }};
 
-// What one cell shows. A colour of -1 does not matter (a space's foreground).
+// What one cell shows. A colour of -1 does not matter (a space's foreground). `byte`: a
+// character of the text, in code page 437.
 struct Cell {
   char32_t symbol = 0;
   std::int32_t fg = -1;
   std::int32_t bg = -1;
+  std::uint8_t byte = 0;
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -85,8 +87,16 @@ class SymbolEncoder : public Encoder {
         now.symbol = chafa_canvas_get_char_at(c, x, y);
         chafa_canvas_get_raw_colors_at(c, x, y, &now.fg, &now.bg);
         now = Normalize(now);
-        Cell& was = sent_[static_cast<std::size_t>(r.y + y) * columns_ + r.x + x];
+        const std::size_t at = static_cast<std::size_t>(r.y + y) * columns_ + r.x + x;
+        if (picture.text != nullptr && picture.text[at].symbol != 0) {
+          const CellText& t = picture.text[at];
+          now = {t.symbol, ColourOf(t.colour), now.bg, t.cp437};
+        }
+        Cell& was = sent_[at];
         if (!whole && now == was) continue;
+        // A DOS terminal moves on after the last cell of its screen, and so scrolls it: the
+        // picture's last cell, black in every frame, is left as the clear screen made it.
+        if (mode_ == Mode::kCp437 && at + 1 == sent_.size()) continue;
         was = now;
         AppendCell(out, picture.place.x + r.x + x, picture.place.y + r.y + y, now);
       }
@@ -163,13 +173,31 @@ class SymbolEncoder : public Encoder {
     out += 'm';
   }
 
-  void AppendSymbol(std::string& out, char32_t symbol) const {
+  void AppendSymbol(std::string& out, const Cell& c) const {
     if (mode_ == Mode::kCp437) {
-      const std::uint8_t byte = Cp437Byte(symbol);
+      const std::uint8_t byte = c.byte != 0 ? c.byte : Cp437Byte(c.symbol);
       out += static_cast<char>(byte != 0 ? byte : 0x20);
     } else {
-      AppendUtf8(out, symbol);
+      AppendUtf8(out, c.symbol);
     }
+  }
+
+  // A colour (RGBA bytes) as this mode's colour number for a foreground, the one chafa
+  // gives a cell all of that colour.
+  std::int32_t ColourOf(std::uint32_t rgba) {
+    const auto known = colours_.find(rgba);
+    if (known != colours_.end()) return known->second;
+    ChafaCanvas* c = Canvas(1, 1);
+    std::array<std::uint32_t, 64> solid;
+    solid.fill(rgba);
+    chafa_canvas_draw_all_pixels(c, CHAFA_PIXEL_RGBA8_UNASSOCIATED,
+                                 reinterpret_cast<const guint8*>(solid.data()), 8, 8, 8 * 4);
+    std::int32_t fg = -1;
+    std::int32_t bg = -1;
+    chafa_canvas_get_raw_colors_at(c, 0, 0, &fg, &bg);
+    const std::int32_t colour = chafa_canvas_get_char_at(c, 0, 0) == kSpace ? bg : fg;
+    colours_.emplace(rgba, colour);
+    return colour;
   }
 
   void AppendCell(std::string& out, int column, int row, const Cell& c) {
@@ -184,7 +212,7 @@ class SymbolEncoder : public Encoder {
       }
     }
     AppendColours(out, c);
-    AppendSymbol(out, c.symbol);
+    AppendSymbol(out, c);
     cursor_x_ = column + 1;
     cursor_y_ = row;
   }
@@ -221,6 +249,7 @@ class SymbolEncoder : public Encoder {
   int columns_;
   std::map<std::pair<int, int>, ChafaCanvas*> canvases_;  // by cells wide and high
   std::vector<Cell> sent_;                                // what the terminal shows, row by row
+  std::map<std::uint32_t, std::int32_t> colours_;         // ColourOf's answers
   // The terminal's cursor and colours as the bytes sent so far left them; -1 unknown.
   int cursor_x_ = -1;
   int cursor_y_ = -1;

@@ -173,7 +173,9 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+    // A BBS door's terminal shows a DOS text screen, whatever cell size it reports.
+    const term::CellPixels shape = mode_ == Mode::kCp437 ? term::kDosTextCell : cell;
+    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, shape), cell);
   }
 
   void ReadInput() {

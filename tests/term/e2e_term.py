@@ -71,11 +71,13 @@ class Run:
     def __init__(self, env=None, columns=80, rows=25, cell=(0, 0), door=False, answer=True,
                  kitty=False):
         self.columns, self.rows = columns, rows
+        # CP437 bytes, as a door's terminal reads them, on a DOS text screen's cells.
+        self.cp437 = door or (env or {}).get("ZORVEX_TERM") == "cp437"
         self.kitty = kitty  # answer the kitty keyboard protocol's questions (pyte does not)
         self.kitty_asked = 0
         self.screen = Screen(columns, rows)
         self.door = door
-        if door:
+        if self.cp437:
             self.stream = pyte.Stream(self.screen)
         else:
             self.stream = pyte.ByteStream(self.screen)
@@ -143,7 +145,7 @@ class Run:
         self.total += len(data)
         self.received.append((time.monotonic(), self.total))
         self.raw += data
-        self.stream.feed(data.decode("cp437") if self.door else data)
+        self.stream.feed(data.decode("cp437") if self.cp437 else data)
 
     def finish(self, timeout=20, keys=None, key_every=None):
         """Reads until the program ends; gives its exit code (None: it did not end)."""
@@ -211,12 +213,14 @@ def lit(c):
 
 
 def picture_cells(run):
-    """The picture's place: 4:3 in cells twice as tall as wide, centred."""
+    """The picture's place: 4:3 in cells twice as tall as wide (a DOS text screen's cells, 80 x
+    25 of them 4:3, in CP437), centred."""
+    ratio = 80 / 25 if run.cp437 else 8 / 3
     rows = run.rows
-    cols = round(rows * 8 / 3)
+    cols = round(rows * ratio)
     if cols > run.columns:
         cols = run.columns
-        rows = round(cols * 3 / 8)
+        rows = round(cols / ratio)
     return (run.columns - cols) // 2, (run.rows - rows) // 2, cols, rows
 
 
@@ -239,7 +243,8 @@ def check_picture(name, run):
     note(f"{name}: {blue} of {logo} logo cells blue, {text} cells lit above the logo")
     if blue * 4 < logo:
         fail(f"{name}: the logo's cells are not blue ({blue} of {logo})")
-    if text < 15:
+    # Where the letters go as characters, each landed letter is one lit cell.
+    if text < 10:
         fail(f"{name}: no letters above the logo ({text} cells lit)")
 
 
@@ -268,6 +273,46 @@ for mode in ("truecolor", "16"):
     os.kill(run.proc.pid, signal.SIGTERM)
     code = run.finish()
     check_given_back(f"picture ({mode}), SIGTERM", run, code)
+    run.close()
+
+# ---- The words at 80x25 and 80x24 ------------------------------------------------------------
+# The first page of the ad, as it stands once written (its last letter is on the screen for one
+# frame only, and stays a picture).
+PAGE_1 = ["CaLL ZORVEX BBs", "25 HRz a DaY -=- 8 DaYz a WeEK", "2 nodes both 28k8",
+          "MTM \u25a0 S3M \u25a0 DMF \u25a0 MOD \u25a0 XM", "ALL THat oTHA MuZaX STuFF",
+          "4 aLL Ya HoUZe aNd SCenE WarEz", "FrEE LeeCH 4 FrieNdZ, 1:3 4 LAmErZ",
+          "CaLL dA NuMbAZ : +99-(0)55-5550142", "+99-(0)55-5550187", "---"]
+
+
+def row_text(run, y):
+    """A row's text: spaces and block symbols left out."""
+    line = run.screen.buffer[y]
+    return "".join(line[x].data for x in range(run.columns)
+                   if line[x].data != " " and not "\u2580" <= line[x].data <= "\u259f")
+
+
+for mode, columns, rows in (("cp437", 80, 25), ("truecolor", 80, 24), ("16", 80, 25)):
+    name = f"words ({mode}, {columns}x{rows})"
+    # Faster than the VGA, so that the first page is written in about 20 s.
+    run = Run({"ZORVEX_TERM": mode, "ZORVEX_PACE": "300"}, columns=columns, rows=rows)
+    wanted = [line.replace(" ", "") for line in PAGE_1]
+    seen = {}  # line -> row
+    deadline = time.monotonic() + 240
+    while len(seen) < len(wanted) and time.monotonic() < deadline and run.proc.poll() is None:
+        run.pump(0.2)
+        texts = [row_text(run, y) for y in range(rows)]
+        for line in wanted:
+            if line in texts and line not in seen:
+                seen[line] = texts.index(line)
+    order = [seen[line] for line in wanted if line in seen]
+    note(f"{name}: {len(seen)} of {len(wanted)} lines of page 1 read on rows {order}")
+    if len(seen) < len(wanted):
+        fail(f"{name}: lines never read as text on a row: {[l for l in wanted if l not in seen]}; "
+             f"the screen: {[row_text(run, y) for y in range(rows)]}")
+    elif order != sorted(set(order)):
+        fail(f"{name}: the lines are not on rows of their own in order: {order}")
+    os.kill(run.proc.pid, signal.SIGTERM)
+    check_given_back(name, run, run.finish())
     run.close()
 
 # ---- The host chosen without ZORVEX_HOST ------------------------------------------------------

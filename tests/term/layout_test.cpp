@@ -22,6 +22,11 @@ TEST(LayoutTest, FourThreeInTheCellsShape) {
       {40, 50, {}, {0, 17, 40, 15}},
       // Cells of known size: 8 x 20 pixels, 80 x 24 is 640 x 480, 4:3 already.
       {80, 24, {8, 20}, {0, 0, 80, 24}},
+      // A DOS text screen's cells: 80 x 25 is the whole 4:3 screen, each cell 4 x 8 of the
+      // frame's pixels; one row fewer keeps the shape.
+      {80, 25, kDosTextCell, {0, 0, 80, 25}},
+      {80, 24, kDosTextCell, {1, 0, 77, 24}},
+      {80, 50, kDosTextCell, {0, 12, 80, 25}},
       // Square cells.
       {100, 100, {10, 10}, {0, 12, 100, 75}},
       // The smallest terminal still has a picture.

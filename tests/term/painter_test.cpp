@@ -16,6 +16,9 @@
 
 #include "host/geometry.h"
 #include "host/scaler.h"
+#include "host/term/letters.h"
+#include "intro/flyin.h"
+#include "intro/scene.h"
 #include "tools/common/headless_machine.h"
 
 namespace host::term {
@@ -134,16 +137,19 @@ TEST_P(SymbolModeTest, ChangesOnlyShowWhatAFullDrawingShows) {
   std::size_t first_bytes = 0;
   std::size_t later_bytes = 0;
   const auto& frames = Frames();
+  // The same frames into a second painter, which draws the whole screen afresh now and then:
+  // what it knows of the letters that have landed is the same.
+  Painter fresh;
+  fresh.Configure(c.mode, picture, {});
   for (std::size_t i = 0; i < frames.size(); ++i) {
     std::string out;
     painter.Paint(frames[i].pixels.data(), frames[i].dac, out);
     (i == 0 ? first_bytes : later_bytes) += out.size();
     screen.Feed(out);
-    if (i % 50 != 49) continue;
-    Painter fresh;
-    fresh.Configure(c.mode, picture, {});
     std::string full;
+    if (i % 50 == 49) fresh.Invalidate();
     fresh.Paint(frames[i].pixels.data(), frames[i].dac, full);
+    if (i % 50 != 49) continue;
     VtScreen expected(c.columns, c.rows, utf8);
     expected.Feed(full);
     const std::string difference = expected.Difference(screen);
@@ -224,6 +230,97 @@ TEST(SymbolPictureTest, LogoBluesBelowLettersAbove) {
     // The first frame: the ball alone above the logo.
     EXPECT_LT(lit_above(*first), 12);
     EXPECT_GT(lit_above(*screen_after(Frames().size() - 1)), 30);
+  }
+}
+
+// The page's text in a row of the screen, spaces and block symbols left out, as CP437 bytes.
+std::string RowText(const VtScreen& screen, int columns, int row) {
+  std::string text;
+  for (int x = 0; x < columns; ++x) {
+    const std::uint32_t symbol = screen.At(x, row).symbol;
+    int code = -1;
+    for (int c = 0x21; c < 0x100 && code < 0; ++c) {
+      if (Cp437ToUnicode(static_cast<std::uint8_t>(c)) == symbol) code = c;
+    }
+    if ((code > 0x20 && code < 0x7F) || code == 0xFE) text += static_cast<char>(code);
+  }
+  return text;
+}
+
+// A CP437 stream as UTF-8, as a BBS terminal reads it (escape sequences are ASCII).
+std::string Cp437ToUtf8(const std::string& bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<std::uint8_t>(ch);
+    const char32_t c = byte < 0x80 ? byte : Cp437ToUnicode(byte);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Where the cells are too coarse for block letters, the page's letters go as characters: once
+// the first page is written, each of its lines stands on a row of its own, in order, as text
+// (the page's last letter is on the screen for one frame only and stays a picture).
+TEST(WordsTest, EachLineOfTheFirstPageOnARowOfItsOwn) {
+  struct WordsCase {
+    Mode mode;
+    int columns, rows;
+    CellPixels shape;
+  };
+  for (const WordsCase& c :
+       {WordsCase{Mode::kCp437, 80, 25, kDosTextCell}, WordsCase{Mode::kTruecolor, 80, 24, {}},
+        WordsCase{Mode::k16, 80, 25, {}}}) {
+    SCOPED_TRACE(std::string(ModeName(c.mode)) + " " + std::to_string(c.columns) + "x" +
+                 std::to_string(c.rows));
+    Painter painter;
+    painter.Configure(c.mode, LayoutPicture(c.columns, c.rows, c.shape), {});
+    VtScreen screen(c.columns, c.rows, true);
+    std::uint64_t last_frame = 0;
+    host::HeadlessHost host;
+    host.SetFrameSink([&](std::uint64_t frame) {
+      // The first page's last frame (the orbit is built by the first).
+      if (frame == 1) {
+        last_frame = 1 + intro::TimePage(intro::TextPages[0], intro::kPageStartOrbitIndex).frames;
+      }
+      // Every second frame, as a slow line shows them.
+      if (frame % 2 == 0 || frame == last_frame) {
+        std::string out;
+        painter.Paint(platform::DisplayMemory(), platform::Dac(), out);
+        screen.Feed(c.mode == Mode::kCp437 ? Cp437ToUtf8(out) : out);
+      }
+      if (frame == last_frame) platform::Exit(0);
+    });
+    tools::BootHeadless(host);
+    platform::RunProgram(intro::RunIntro);
+
+    std::vector<std::string> lines;
+    for (const auto& line : intro::TextPages[0]) {
+      std::string text;
+      for (int k = 1; k <= line[0]; ++k) {
+        if (line[k] != ' ') text += static_cast<char>(line[k]);
+      }
+      if (!text.empty()) lines.push_back(text);
+    }
+    lines.back().pop_back();
+    std::string rows;
+    for (int y = 0; y < c.rows; ++y)
+      rows += std::to_string(y) + ": " + RowText(screen, c.columns, y) + "\n";
+    int row = 0;
+    for (const std::string& line : lines) {
+      while (row < c.rows && RowText(screen, c.columns, row) != line) ++row;
+      ASSERT_LT(row, c.rows) << "no row holds \"" << line << "\" alone, in order; the rows:\n"
+                             << rows;
+      ++row;
+    }
   }
 }
 
