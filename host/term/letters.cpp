@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <set>
+#include <map>
 #include <unordered_map>
 
 #include "host/geometry.h"
@@ -24,7 +24,9 @@ constexpr int kGlyph = 8;
 constexpr int kPositionsX = kWidth - kGlyph + 1;
 constexpr int kPositionsY = kHeight - kGlyph + 1;
 
-std::uint64_t GlyphBits(int code) {
+}  // namespace
+
+std::uint64_t GlyphBits(std::uint8_t code) {
   std::uint64_t bits = 0;
   for (int row = 0; row < kGlyph; ++row) {
     bits = bits << 8 | platform::kRomFont8x8[static_cast<std::size_t>(code * kGlyph + row)];
@@ -32,12 +34,7 @@ std::uint64_t GlyphBits(int code) {
   return bits;
 }
 
-// A letter as one number: its place, character and colours.
-std::uint64_t Key(const Letter& l) {
-  return static_cast<std::uint64_t>(l.x) << 40 | static_cast<std::uint64_t>(l.y) << 32 |
-         static_cast<std::uint64_t>(l.code) << 16 | static_cast<std::uint64_t>(l.colour) << 8 |
-         l.background;
-}
+namespace {
 
 bool IsText(int code) {
   return (code > 0x20 && code < 0x7F) || (code >= 0x80 && code < 0xB0) ||
@@ -51,7 +48,7 @@ const std::unordered_map<std::uint64_t, std::uint8_t>& Glyphs() {
     std::unordered_map<std::uint64_t, std::uint8_t> map;
     std::unordered_map<std::uint64_t, int> uses;
     for (int code = 0; code < 256; ++code) {
-      const std::uint64_t bits = GlyphBits(code);
+      const std::uint64_t bits = GlyphBits(static_cast<std::uint8_t>(code));
       ++uses[bits];
       if (IsText(code)) map[bits] = static_cast<std::uint8_t>(code);
     }
@@ -190,31 +187,38 @@ void LetterFinder::Update(const std::uint8_t* display) {
       if (is_dirty(f.letter)) searched_.push_back(f);
     }
     std::erase_if(found_, [&](const Found& f) { return is_dirty(f.letter); });
-    // A letter's block all one colour again (the page is cleared): it is forgotten.
-    std::erase_if(remembered_, [&](std::uint64_t key) {
-      const int x = static_cast<int>(key >> 40);
-      const int y = static_cast<int>(key >> 32 & 0xFF);
-      if (dirty_[static_cast<std::size_t>(y) * kPositionsX + x] == 0) return false;
-      const std::uint8_t first = display[static_cast<std::size_t>(y) * kWidth + x];
-      for (int row = 0; row < kGlyph; ++row) {
-        const std::uint8_t* p = display + static_cast<std::size_t>(y + row) * kWidth + x;
-        if (std::any_of(p, p + kGlyph, [&](std::uint8_t v) { return v != first; })) return false;
+    // A landed letter is forgotten once a pixel of its glyph shows the background (the page
+    // is cleared); while its glyph's pixels are its colour or covered (by the ball, by the
+    // flying letter crossing it) it is still there, and still landed.
+    std::erase_if(remembered_, [&](const auto& entry) {
+      const Letter& l = entry.second;
+      if (dirty_[entry.first] == 0) return false;
+      const std::uint64_t bits = GlyphBits(l.code);
+      for (int i = 0; i < kGlyph * kGlyph; ++i) {
+        if ((bits >> (kGlyph * kGlyph - 1 - i) & 1) != 0 &&
+            display[static_cast<std::size_t>(l.y + i / kGlyph) * kWidth + l.x + i % kGlyph] ==
+                l.background) {
+          return true;
+        }
       }
-      return true;
+      return false;
     });
     for (int y = 0; y < kPositionsY; ++y) {
-      const std::uint8_t* row = dirty_.data() + static_cast<std::size_t>(y) * kPositionsX;
+      std::uint8_t* row = dirty_.data() + static_cast<std::size_t>(y) * kPositionsX;
       for (int x = 0; x < kPositionsX; ++x) {
         Letter letter;
         if (row[x] == 0 || !Match(display, x, y, letter)) continue;
-        // A letter that had landed and was hidden a while (by the ball, or by the flying
-        // letter crossing it) is still landed when it shows again.
-        std::uint64_t since = remembered_.contains(Key(letter)) ? 0 : updates_;
+        row[x] = 2;  // found again
+        const auto known = remembered_.find(static_cast<std::size_t>(y) * kPositionsX + x);
+        std::uint64_t since = known != remembered_.end() && known->second == letter ? 0 : updates_;
         for (const Found& f : searched_) {
           if (f.letter == letter) since = std::min(since, f.since);
         }
         found_.push_back({letter, since});
       }
+    }
+    for (const auto& [at, l] : remembered_) {
+      if (dirty_[at] == 1) found_.push_back({l, 0});
     }
   }
   whole_ = false;
@@ -223,10 +227,7 @@ void LetterFinder::Update(const std::uint8_t* display) {
   // (a part has fewer), and of equals the upper, then the left one.
   landed_.clear();
   for (const Found& f : found_) {
-    if (f.since < updates_) {
-      landed_.push_back(f.letter);
-      remembered_.insert(Key(f.letter));
-    }
+    if (f.since < updates_) landed_.push_back(f.letter);
   }
   std::sort(landed_.begin(), landed_.end(), [](const Letter& a, const Letter& b) {
     const int pa = __builtin_popcountll(GlyphBits(a.code));
@@ -258,6 +259,9 @@ void LetterFinder::Update(const std::uint8_t* display) {
   });
   std::sort(landed_.begin(), landed_.end(),
             [](const Letter& a, const Letter& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+  for (const Letter& l : landed_) {
+    remembered_[static_cast<std::size_t>(l.y) * kPositionsX + l.x] = l;
+  }
 }
 
 }  // namespace host::term

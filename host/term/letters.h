@@ -1,11 +1,12 @@
 // The page's letters as a frame shows them: glyphs of the 8x8 ROM font, each in two colours,
 // found in the frame alone. A letter found at the same place in two frames in a row has
 // landed: the flying letter moves every frame until it arrives, and the ball and the logo are
-// not glyphs in two colours.
+// not glyphs in two colours. A landed letter stays landed while the ball or the flying letter
+// passes over it, until the page is cleared.
 #pragma once
 
 #include <cstdint>
-#include <set>
+#include <map>
 #include <vector>
 
 namespace host::term {
@@ -37,16 +38,20 @@ class LetterFinder {
   };
   bool Match(const std::uint8_t* display, int x, int y, Letter& letter) const;
 
-  std::vector<std::uint8_t> last_;      // the frame of the last Update
-  std::vector<std::uint8_t> dirty_;     // per glyph position: its pixels changed
-  std::vector<std::uint8_t> taken_;     // pixels of letters kept, while choosing them
-  std::vector<Found> found_;            // glyphs seen, landed or not
-  std::set<std::uint64_t> remembered_;  // letters that have landed, until their block clears
-  std::vector<Found> searched_;         // those found where the frame is searched again
+  std::vector<std::uint8_t> last_;            // the frame of the last Update
+  std::vector<std::uint8_t> dirty_;           // per glyph position: its pixels changed
+  std::vector<std::uint8_t> taken_;           // pixels of letters kept, while choosing them
+  std::vector<Found> found_;                  // glyphs seen, landed or not
+  std::map<std::size_t, Letter> remembered_;  // landed letters by position, until cleared
+  std::vector<Found> searched_;               // those found where the frame is searched again
   std::vector<Letter> landed_;
   std::uint64_t updates_ = 0;
   bool whole_ = true;
 };
+
+// A character's 8 x 8 pattern in the ROM font: the top row in the highest byte, the left pixel
+// in its highest bit.
+std::uint64_t GlyphBits(std::uint8_t code);
 
 // The glyph's character as Unicode (code page 437); 0 for a control code.
 char32_t Cp437ToUnicode(std::uint8_t code);

@@ -98,9 +98,15 @@ struct Painter::State {
               kRgbaBytes.always | DacTo8Bit(c[0]) |
                   static_cast<std::uint32_t>(DacTo8Bit(c[1])) << 8 |
                   static_cast<std::uint32_t>(DacTo8Bit(c[2])) << 16};
-      for (int y = l.y; y < l.y + kGlyphSize; ++y) {
-        std::uint8_t* row = without_letters.data() + static_cast<std::size_t>(y) * kScreenWidth;
-        std::replace(row + l.x, row + l.x + kGlyphSize, l.colour, l.background);
+      // The glyph's own pixels only: the ball or the flying letter over it stay.
+      const std::uint64_t bits = GlyphBits(l.code);
+      for (int i = 0; i < kGlyphSize * kGlyphSize; ++i) {
+        std::uint8_t& pixel =
+            without_letters[static_cast<std::size_t>(l.y + i / kGlyphSize) * kScreenWidth + l.x +
+                            i % kGlyphSize];
+        if ((bits >> (kGlyphSize * kGlyphSize - 1 - i) & 1) != 0 && pixel == l.colour) {
+          pixel = l.background;
+        }
       }
     }
     return without_letters.data();
@@ -202,6 +208,10 @@ void Painter::Invalidate() {
 void Painter::Paint(const std::uint8_t* display, const platform::DacTable& dac, std::string& out) {
   if (s_->picture.columns <= 0 || s_->picture.rows <= 0) return;
   s_->Paint(display, dac, out);
+}
+
+void Painter::Observe(const std::uint8_t* display) {
+  if (s_->words) s_->letters.Update(display);
 }
 
 Mode Painter::mode() const {

@@ -31,6 +31,9 @@ class Painter {
   // Appends to `out` the bytes that make the terminal show this frame, given that it shows
   // what the earlier Paints sent. Appends nothing when nothing changed.
   void Paint(const std::uint8_t* display, const platform::DacTable& dac, std::string& out);
+  // A frame that is not sent (the line is busy): the painter still looks at it, so that the
+  // letters it finds have landed as soon as the frames show it.
+  void Observe(const std::uint8_t* display);
 
   Mode mode() const;
   const CellRect& picture() const;

@@ -131,7 +131,10 @@ class TerminalBackend : public Backend {
     Pump();
     // The line has not taken the last frame yet: this one is skipped; the next that finds
     // the line free carries every change since.
-    if (!link_->Idle()) return Presented::kSkipped;
+    if (!link_->Idle()) {
+      painter_.Observe(frame.pixels);
+      return Presented::kSkipped;
+    }
     const double cpu = ProcessCpuSeconds();
     frame_bytes_.assign(kBeginUpdate);
     painter_.Paint(frame.pixels, *frame.dac, frame_bytes_);
