@@ -45,6 +45,17 @@ TEST(CommandLine, RefusesWithOneLineAndExitTwoLeavingNothing) {
       {{"--out", "DIR/missing/f%05d.png"}, "cannot write"},
       {{"--out", "DIR/a.gif"}, "is a folder"},
       {{"--out", "DIR/file/b.gif"}, "cannot write"},
+      {{"--out", "DIR/b.gif", "--baud", "2400"}, "--baud"},
+      {{"--out", "DIR/ad.ans", "--baud", "100"}, "--baud"},
+      {{"--out", "DIR/ad.ans", "--cast-mode", "16"}, "--cast-mode"},
+      {{"--out", "DIR/ad.ans", "--scale", "2"}, "--scale"},
+      {{"--out", "DIR/ad.cast", "--cast-size", "80"}, "--cast-size"},
+      {{"--out", "DIR/ad.cast", "--cast-size", "80x24x1"}, "--cast-size"},
+      {{"--out", "DIR/ad.cast", "--cast-size", "10x5"}, "--cast-size"},
+      {{"--out", "DIR/ad.cast", "--cast-mode", "cp437"}, "--cast-mode"},
+      {{"--out", "DIR/ad.cast", "--baud", "9600"}, "--baud"},
+      {{"--out", "DIR/missing/ad.ans"}, "cannot write"},
+      {{"--out", "DIR/missing/ad.cast"}, "cannot write"},
   };
   for (const Refusal& c : cases) {
     record_test::TempFolder folder;

@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
+#include <cstdio>
 #include <limits>
 
 #include "tools/common/png_writer.h"
@@ -24,8 +25,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 
 bool FormatOf(const std::string& out, Format& format, std::string& error) {
   const char* const kTold =
-      "\": name a NAME.gif, a NAME.mp4, a NAME.webm, a NAME%05d.png (a file a frame) or - (raw "
-      "RGB24 on standard output)";
+      "\": name a NAME.gif, a NAME.mp4, a NAME.webm, a NAME%05d.png (a file a frame), a NAME.ans "
+      "(an ANSI-BBS ad), a NAME.cast (an asciinema recording) or - (raw RGB24 on standard "
+      "output)";
   if (out == "-") {
     format = Format::kRaw;
     return true;
@@ -45,6 +47,14 @@ bool FormatOf(const std::string& out, Format& format, std::string& error) {
   }
   if (EndsWith(out, ".webm") && !has_percent) {
     format = Format::kWebm;
+    return true;
+  }
+  if (EndsWith(out, ".ans") && !has_percent) {
+    format = Format::kAnsi;
+    return true;
+  }
+  if (EndsWith(out, ".cast") && !has_percent) {
+    format = Format::kCast;
     return true;
   }
   if (EndsWith(out, ".png") && !has_percent) {
@@ -70,7 +80,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                        "print the version and exit");
   app.add_option("--out", o.out,
                  "NAME.gif: an animated GIF; NAME.mp4, NAME.webm: a video made by ffmpeg; "
-                 "NAME%05d.png: a PNG a frame; -: raw RGB24 frames on standard output")
+                 "NAME%05d.png: a PNG a frame; NAME.ans: an ANSI-BBS ad (CP437, 80x25); "
+                 "NAME.cast: an asciinema recording; -: raw RGB24 frames on standard output")
       ->required();
   auto* cycles = app.add_option("--cycles", o.cycles, "whole cycles of the seven pages (default 1)")
                      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{kMany}));
@@ -80,8 +91,9 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--escape-at", o.escape_at,
                  "hold Escape from this frame on: the intro ends there by its own path")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{kMany}));
-  app.add_option("--scale", o.scale, "whole scale factor, nearest neighbour (default 1)")
-      ->check(CLI::Range(1, kMaxScale));
+  auto* scale_option =
+      app.add_option("--scale", o.scale, "whole scale factor, nearest neighbour (default 1)")
+          ->check(CLI::Range(1, kMaxScale));
   auto* aspect_option =
       app.add_option("--aspect", aspect,
                      "4:3 stretches 200 rows to 240 as the monitor did; square keeps them "
@@ -93,6 +105,20 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                              "70.086 (default), 35 every second one, 60 the frame on the screen "
                              "at each sixtieth of a second")
                   ->check(CLI::IsMember({35, 60, 70}));
+
+  auto* baud = app.add_option("--baud", o.baud,
+                              "an ANSI ad: the line's bits a second its player paces it at "
+                              "(default 57600)")
+                   ->check(CLI::Range(300, 1000000));
+  std::string cast_size;
+  std::string cast_mode;
+  auto* cast_size_option =
+      app.add_option("--cast-size", cast_size,
+                     "an asciinema recording: the terminal, COLUMNSxROWS (default 80x24)");
+  auto* cast_mode_option =
+      app.add_option("--cast-mode", cast_mode,
+                     "an asciinema recording: truecolor (default), 256, 16 or 8 colours")
+          ->check(CLI::IsMember({"truecolor", "256", "16", "8"}));
 
   try {
     app.parse(argc, argv);
@@ -123,6 +149,40 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     return result;
   }
   const bool video = IsVideo(o.format);
+  if (baud->count() > 0 && o.format != Format::kAnsi) {
+    result.exit_code = 2;
+    result.message = "--baud is for an ANSI file (NAME.ans) only";
+    return result;
+  }
+  if ((cast_size_option->count() > 0 || cast_mode_option->count() > 0) &&
+      o.format != Format::kCast) {
+    result.exit_code = 2;
+    result.message = "--cast-size and --cast-mode are for an asciinema recording (NAME.cast) only";
+    return result;
+  }
+  if (cast_size_option->count() > 0) {
+    int columns = 0;
+    int rows = 0;
+    char tail = 0;
+    if (std::sscanf(cast_size.c_str(), "%dx%d%c", &columns, &rows, &tail) != 2 || columns < 20 ||
+        rows < 10 || columns > 1000 || rows > 1000) {
+      result.exit_code = 2;
+      result.message = "--cast-size \"" + cast_size +
+                       "\": give COLUMNSxROWS, from 20x10 to 1000x1000 (such as 80x24)";
+      return result;
+    }
+    o.cast_columns = columns;
+    o.cast_rows = rows;
+  }
+  if (cast_mode_option->count() > 0) o.cast_mode = *host::term::ParseMode(cast_mode);
+  if ((o.format == Format::kAnsi || o.format == Format::kCast) &&
+      (scale_option->count() > 0 || aspect_option->count() > 0)) {
+    result.exit_code = 2;
+    result.message =
+        "--scale and --aspect are for pictures: an ANSI or asciinema file is drawn in "
+        "the terminal's cells";
+    return result;
+  }
   if (fps->count() > 0 && o.format != Format::kGif && !video) {
     result.exit_code = 2;
     result.message =

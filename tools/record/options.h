@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/term/modes.h"
 #include "tools/record/frame.h"
 
 namespace record {
@@ -14,6 +15,8 @@ enum class Format : std::uint8_t {
   kRaw,        // "-": RGB24 frames on standard output
   kMp4,        // NAME.mp4: H.264 made by ffmpeg
   kWebm,       // NAME.webm: VP9 made by ffmpeg
+  kAnsi,       // NAME.ans: an ANSI-BBS ad paced by an emulated line
+  kCast,       // NAME.cast: an asciinema v2 recording
 };
 
 inline bool IsVideo(Format format) {
@@ -31,6 +34,12 @@ struct RecordOptions {
   // A GIF: 35 keeps every second frame (default), 70 every frame. A video: 70 every frame
   // (default), 35 every second one, 60 the frame on the screen at each sixtieth of a second.
   int fps = 35;
+  // An ANSI file: the emulated line's bits a second.
+  int baud = 57600;
+  // An asciinema recording: the terminal's size and the drawing mode.
+  int cast_columns = 80;
+  int cast_rows = 24;
+  host::term::Mode cast_mode = host::term::Mode::kTruecolor;
 };
 
 // What to do after reading the command line: run, or stop with an exit code after printing

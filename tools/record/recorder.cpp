@@ -14,6 +14,8 @@
 #include "intro/scene.h"
 #include "tools/common/headless_machine.h"
 #include "tools/common/png_writer.h"
+#include "tools/record/ansi_output.h"
+#include "tools/record/cast_output.h"
 #include "tools/record/gif_writer.h"
 #include "tools/record/pending_file.h"
 #include "tools/record/video_output.h"
@@ -207,6 +209,10 @@ std::unique_ptr<FrameOutput> OpenOutput(const RecordOptions& options, std::uint6
     case Format::kMp4:
     case Format::kWebm:
       return OpenVideoOutput(options, error);
+    case Format::kAnsi:
+      return OpenAnsiOutput(options, last_frame, error);
+    case Format::kCast:
+      return OpenCastOutput(options, error);
   }
   error = "unknown output format";
   return nullptr;
