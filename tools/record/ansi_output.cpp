@@ -56,7 +56,7 @@ class AnsiOutput : public FrameOutput {
     // How long after its time on the VGA's clock the frame's last byte arrives.
     const double late = static_cast<double>(written_ * kBitsPerByte) / options_.baud -
                         static_cast<double>((frame - 1) * kDotsPerFrame) / kDotsPerSecond;
-    latest_ = std::max(latest_, late);
+    (frame == 1 ? first_late_ : latest_) = std::max(frame == 1 ? first_late_ : latest_, late);
   }
 
   void Finish() override {
@@ -86,8 +86,10 @@ class AnsiOutput : public FrameOutput {
     return std::to_string(written_) + " bytes, " + std::to_string(sent_) + " of " +
            std::to_string(frames_) + " VGA frames sent (" + std::to_string(skipped_) +
            " skipped); " + std::to_string(static_cast<int>(seconds + 0.5)) + " s at " +
-           std::to_string(options_.baud) + " bps; each frame whole at most " +
-           std::to_string(static_cast<int>(latest_ * 1000 + 0.5)) + " ms after its time";
+           std::to_string(options_.baud) + " bps; the first picture whole " +
+           std::to_string(static_cast<int>(first_late_ * 1000 + 0.5)) +
+           " ms after its time, each later frame at most " +
+           std::to_string(static_cast<int>(latest_ * 1000 + 0.5)) + " ms";
   }
 
  private:
@@ -107,6 +109,7 @@ class AnsiOutput : public FrameOutput {
   std::uint64_t frames_ = 0;
   std::uint64_t sent_ = 0;
   std::uint64_t skipped_ = 0;
+  double first_late_ = 0;
   double latest_ = 0;
 };
 
