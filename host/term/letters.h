@@ -23,7 +23,8 @@ struct Letter {
 class LetterFinder {
  public:
   LetterFinder();
-  // The next Update searches the whole frame and counts nothing as landed before it.
+  // The next Update searches the whole frame (frames went by unseen): what it finds has not
+  // landed yet, unless it is a letter that had landed there before.
   void Reset();
   // Looks at a frame (320 x 200 palette indices): only where it differs from the frame before
   // is searched again.

@@ -38,6 +38,7 @@ struct Painter::State {
   std::vector<std::uint8_t> without_letters;  // the frame with the placed letters taken out
   std::vector<CellText> text;                 // picture cells, row by row
   std::vector<CellText> text_sent;            // as the last Paint left it
+  std::vector<Rect> text_changes;             // cells whose text changed, then the scaler's
 
   Scaler scaler;
   Geometry geometry;
@@ -69,6 +70,8 @@ struct Painter::State {
     text.assign(words ? cells : 0, CellText{});
     text_sent = text;
     without_letters.resize(words ? kScreenWidth * kScreenHeight : 0);
+    // Frames went by unseen while there were no words.
+    if (words) letters.Reset();
   }
 
   // Each landed letter into a cell of its own: the column of its middle, the row of its
@@ -147,7 +150,6 @@ struct Painter::State {
     text_changes.insert(text_changes.end(), rects.begin(), rects.end());
     for (const CellRect& r : ChangedCells(text_changes)) encoder->Encode(drawn, r, false, out);
   }
-  std::vector<Rect> text_changes;
 
   // The changed window rectangles as whole cells, overlapping ones merged.
   std::vector<CellRect> ChangedCells(const std::vector<Rect>& rects) const {
