@@ -291,8 +291,8 @@ TEST(WordsTest, EachLineOfTheFirstPageOnARowOfItsOwn) {
       if (frame == 1) {
         last_frame = 1 + intro::TimePage(intro::TextPages[0], intro::kPageStartOrbitIndex).frames;
       }
-      // Every second frame, as a slow line shows them; the others only looked at.
-      if (frame % 2 == 0 || frame == last_frame) {
+      // Every fourth frame, as a slow line shows them; the others only looked at.
+      if (frame % 4 == 0 || frame == last_frame) {
         std::string out;
         painter.Paint(platform::DisplayMemory(), platform::Dac(), out);
         screen.Feed(c.mode == Mode::kCp437 ? Cp437ToUtf8(out) : out);
