@@ -77,7 +77,10 @@ class TerminalBackend : public Backend {
     }
     if (events_.empty()) {
       std::vector<KeyEvent> due;
-      input_.Poll(Now(), due);
+      const int fd = term::TerminalTaken() ? term::InputFd() : -1;
+      if (term::PollInput(fd, input_, Now(), due) < 0) {
+        Lose("the terminal's input has ended");
+      }
       events_.insert(events_.end(), due.begin(), due.end());
     }
     if (events_.empty()) return std::nullopt;
@@ -173,7 +176,10 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+    painter_.Configure(
+        mode_,
+        term::LayoutPicture(size_.cols, rows, cell, term::LargestPicture(IsPixelMode(mode_), cell)),
+        cell);
   }
 
   void ReadInput() {
