@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -306,6 +308,34 @@ std::ptrdiff_t PollInput(int fd, InputDecoder& decoder, Nanoseconds now,
   }
   decoder.Poll(now, out);
   return n;
+}
+
+namespace {
+
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool FarEndGone(int fd, int in_fd, bool input_ended) {
+  pollfd p{fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  return input_ended && SameFile(fd, in_fd);
+}
+
+void DropOutputTo(int fd) {
+  for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (!SameFile(fd, standard)) continue;
+    if (standard == STDOUT_FILENO) std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) continue;
+    dup2(null, standard);
+    close(null);
+  }
 }
 
 std::optional<TermSize> AskSize(int in_fd, int out_fd, InputDecoder& decoder, Nanoseconds wait) {

@@ -102,6 +102,14 @@ std::ptrdiff_t ReadInput(std::span<std::uint8_t> buffer, Nanoseconds timeout);  
 std::ptrdiff_t PollInput(int fd, InputDecoder& decoder, Nanoseconds now,
                          std::vector<KeyEvent>& out);
 
+// Whether the far end of `fd` has gone: a pseudo-terminal hung up, a socket or pipe closed.
+// `input_ended`: the terminal's input has ended, which on a connection that carries both ways
+// (a socket, a pseudo-terminal) means the caller has gone too.
+bool FarEndGone(int fd, int in_fd, bool input_ended);
+// What the program writes to standard output or error, where those are the file `fd` is, is
+// dropped from now on: the terminal has gone away and its lines have nowhere to go.
+void DropOutputTo(int fd);
+
 // Asks the terminal at the far end of in_fd/out_fd for its size by moving the cursor to the
 // far corner and asking where it is; waits `wait` at most. Bytes read go to `decoder`.
 std::optional<TermSize> AskSize(int in_fd, int out_fd, InputDecoder& decoder, Nanoseconds wait);
