@@ -4,8 +4,8 @@ pair, as a BBS door gets), its output read by a real terminal emulator's state m
 
 The picture after a few seconds (24-bit and 16 colours); held Escape, a short press, SIGTERM
 and SIGHUP, with the terminal's settings and screen given back; a reader that stops reading;
-a line held to 28,800 bits a second; a door on a socket pair in CP437; and a run over SSH when
-an sshd can be started on the loopback.
+a line held to 28,800 bits a second; a door on a socket pair in CP437; a caller who hangs up;
+and a run over SSH when an sshd can be started on the loopback.
 
 Usage: e2e_term.py ZORVEX_BINARY
 """
@@ -39,13 +39,38 @@ def note(text):
 
 
 class Screen(pyte.Screen):
-    """pyte's screen with the alternate screen (mode 1049) that pyte itself lacks."""
+    """pyte's screen with the alternate screen (mode 1049) that pyte itself lacks, and the
+    bright colours of SGR 90-97 and 100-107 as bright colours: pyte reads them as the normal
+    ones with bold set, which loses a bright background and brightens the foreground instead."""
 
     ALT = 1049 << 5
+    BRIGHT = {**{90 + i: ("fg", name) for i, name in enumerate(
+        ("black", "red", "green", "brown", "blue", "magenta", "cyan", "white"))},
+        **{100 + i: ("bg", name) for i, name in enumerate(
+            ("black", "red", "green", "brown", "blue", "magenta", "cyan", "white"))}}
 
     def __init__(self, columns, lines):
         super().__init__(columns, lines)
         self.normal = None  # the normal screen's buffer while the alternate one shows
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        if kwargs.get("private"):
+            return super().select_graphic_rendition(*attrs, **kwargs)
+        if not attrs:
+            attrs = (0,)
+        # Each attribute (a 38/48 colour with its numbers) in turn, the bright ones here.
+        i = 0
+        while i < len(attrs):
+            attr = attrs[i]
+            size = 1
+            if attr in (38, 48) and i + 1 < len(attrs):
+                size = {5: 3, 2: 5}.get(attrs[i + 1], 2)
+            if attr in self.BRIGHT:
+                which, name = self.BRIGHT[attr]
+                self.cursor.attrs = self.cursor.attrs._replace(**{which: "bright" + name})
+            else:
+                super().select_graphic_rendition(*attrs[i:i + size], **kwargs)
+            i += size
 
     def set_mode(self, *modes, **kwargs):
         if kwargs.get("private") and 1049 in modes and self.normal is None:
@@ -260,6 +285,16 @@ def check_given_back(name, run, code):
         fail(f"{name}: the terminal's settings were not given back")
 
 
+# ---- The emulator itself ----------------------------------------------------------------------
+# The 16-colour checks below rest on bright backgrounds being read as such.
+screen = Screen(10, 1)
+pyte.ByteStream(screen).feed(b"\x1b[104;30mA\x1b[0;97;41mB\x1b[48;2;100;101;102mC")
+cells = [screen.buffer[0][x] for x in range(3)]
+got = [(c.fg, c.bg, c.bold) for c in cells]
+if got != [("black", "brightblue", False), ("brightwhite", "red", False),
+           ("brightwhite", "646566", False)]:
+    fail(f"the emulator reads bright colours wrongly: {got}")
+
 # ---- The picture ------------------------------------------------------------------------------
 for mode in ("truecolor", "16"):
     run = Run({"ZORVEX_TERM": mode})
@@ -406,6 +441,33 @@ if "terminal: mode cp437, 100x30 cells" not in run.stderr():
     fail(f"door: the size did not come from the cursor report: {run.stderr()[-300:]}")
 check_given_back("door", run, code)
 run.close()
+
+# ---- The caller hangs up ----------------------------------------------------------------------
+# The far end closes mid-run (a door's socket, or the terminal's side of a pseudo-terminal): the
+# run ends by the intro's own path with exit code 0, as for a terminal gone away, without
+# waiting for anyone.
+for how, door in (("socket closed", True), ("terminal closed", False)):
+    run = Run({"ZORVEX_TERM": "cp437", "TERM": "ansi"}, door=door)
+    run.pump(3)
+    if door:
+        run.ours.close()
+    else:
+        os.close(run.fd)
+    start = time.monotonic()
+    try:
+        code = run.proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        code = None
+    note(f"hang-up ({how}): exit code {code} after {time.monotonic() - start:.2f} s")
+    if code != 0:
+        fail(f"hang-up ({how}): exit code {code}, expected 0; stderr: {run.stderr()[-300:]}")
+    if "the intro ends as if Escape were held" not in run.stderr():
+        fail(f"hang-up ({how}): not ended by the intro's own path: {run.stderr()[-300:]}")
+    if run.proc.poll() is None:
+        run.proc.kill()
+        run.proc.wait()
+    if not door:
+        os.close(run.slave)
 
 # ---- Over SSH ---------------------------------------------------------------------------------
 def ssh_run():
