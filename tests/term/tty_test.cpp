@@ -352,6 +352,37 @@ TEST_F(PtyTest, FirstQuitSignalOnlyAsks) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);  // the handlers are given back too
 }
 
+// A signal someone else handles (a timer, a library) or ignores does not end the program: it
+// stays theirs, and the terminal stays taken.
+std::atomic<int> g_handled{0};
+extern "C" void CountSignal(int) {
+  ++g_handled;
+}
+
+TEST_F(PtyTest, SignalsHandledElsewhereStayTheirs) {
+  struct sigaction handled {};
+  handled.sa_handler = CountSignal;
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  struct sigaction before_usr1 {};
+  struct sigaction before_usr2 {};
+  ASSERT_EQ(sigaction(SIGUSR1, &handled, &before_usr1), 0);
+  ASSERT_EQ(sigaction(SIGUSR2, &ignored, &before_usr2), 0);
+  InputDecoder decoder;
+  TakenTerminal taken;
+  std::string error;
+  ASSERT_TRUE(TakeTerminal(Options(milliseconds(1)), decoder, taken, error)) << error;
+  g_handled = 0;
+  raise(SIGUSR1);
+  raise(SIGUSR2);
+  EXPECT_EQ(g_handled, 1);
+  EXPECT_TRUE(TerminalTaken());
+  EXPECT_NE(Now(), "");  // still raw
+  GiveBackTerminal();
+  sigaction(SIGUSR1, &before_usr1, nullptr);
+  sigaction(SIGUSR2, &before_usr2, nullptr);
+}
+
 // Every way out of a process that took the terminal gives it back; the parent looks at the
 // pseudo-terminal afterwards.
 struct WayOut {
