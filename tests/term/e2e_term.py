@@ -300,6 +300,15 @@ for mode in ("truecolor", "16"):
     run = Run({"ZORVEX_TERM": mode})
     run.pump(6)
     check_picture(f"picture ({mode})", run)
+    if mode == "16":
+        # The logo's light blues and greys need the bright half of the 16 colours, as
+        # backgrounds too (SGR 100-107), and never bold.
+        cells = [run.screen.buffer[y][x] for y in range(run.rows) for x in range(run.columns)]
+        bright = sum(1 for c in cells if c.bg.startswith("bright"))
+        bold = sum(1 for c in cells if c.bold)
+        note(f"picture (16): {bright} cells on bright backgrounds, {bold} bold")
+        if bright < 10 or bold:
+            fail(f"picture (16): {bright} cells on bright backgrounds, {bold} bold")
     os.kill(run.proc.pid, signal.SIGTERM)
     code = run.finish()
     check_given_back(f"picture ({mode}), SIGTERM", run, code)
