@@ -628,6 +628,32 @@ TEST(PollInput, CompletesASequenceCutByARead) {
   }
 }
 
+// When the terminal has gone, the program's lines go with it; when only a piped input ended,
+// the output is still someone's.
+TEST(FarEndGone, OnlyWhenTheCallerHasGone) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_FALSE(FarEndGone(pair[0], pair[0], false));
+  // A caller that closed its side of the connection has gone, whichever way it is noticed.
+  close(pair[1]);
+  EXPECT_TRUE(FarEndGone(pair[0], pair[0], false));
+  EXPECT_TRUE(FarEndGone(pair[0], pair[0], true));
+  close(pair[0]);
+  // A pipe's input ended, the output a terminal still there: not gone.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  close(input[1]);
+  EXPECT_FALSE(FarEndGone(slave, input[0], true));
+  // The pseudo-terminal's other side closed: gone.
+  close(master);
+  EXPECT_TRUE(FarEndGone(slave, input[0], false));
+  close(slave);
+  close(input[0]);
+}
+
 TEST(ReadInput, DataTimeoutAndEnd) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
