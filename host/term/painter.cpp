@@ -13,7 +13,7 @@ namespace host::term {
 namespace {
 
 // Pixel modes without a cell size from the terminal.
-constexpr CellPixels kDefaultCell{10, 20};
+constexpr CellPixels kDefaultCell = kStandInCell;
 // chafa's own cell: symbols are chosen from 8 x 8 pixels.
 constexpr CellPixels kSymbolCell{8, 8};
 // The page's letters go as characters where a letter is less than this many cells wide (too

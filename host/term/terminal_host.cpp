@@ -77,7 +77,8 @@ class TerminalBackend : public Backend {
     }
     if (events_.empty()) {
       std::vector<KeyEvent> due;
-      input_.Poll(Now(), due);
+      const int fd = term::TerminalTaken() ? term::InputFd() : -1;
+      if (term::PollInput(fd, input_, Now(), due) < 0) InputEnded();
       events_.insert(events_.end(), due.begin(), due.end());
     }
     if (events_.empty()) return std::nullopt;
@@ -178,7 +179,10 @@ class TerminalBackend : public Backend {
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
     // A BBS door's terminal shows a DOS text screen, whatever cell size it reports.
     const term::CellPixels shape = mode_ == Mode::kCp437 ? term::kDosTextCell : cell;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, shape), cell);
+    painter_.Configure(mode_,
+                       term::LayoutPicture(size_.cols, rows, shape,
+                                           term::LargestPicture(IsPixelMode(mode_), cell)),
+                       cell);
   }
 
   void ReadInput() {
@@ -187,9 +191,14 @@ class TerminalBackend : public Backend {
     if (n > 0) {
       input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
     } else if (n < 0) {
-      // The other end hung up (a door's caller, a closed pipe): the run ends.
-      Lose("the terminal's input has ended");
+      InputEnded();
     }
+  }
+
+  // The other end hung up (a door's caller, a closed pipe): the run ends.
+  void InputEnded() {
+    input_ended_ = true;
+    Lose("the terminal's input has ended");
   }
 
   void Pump() {
@@ -213,12 +222,19 @@ class TerminalBackend : public Backend {
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
+    bool gone = false;
     if (link_) {
       if (!lost_) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
+      gone = link_->gone();
       link_.reset();
     }
+    // A terminal that went away takes the program's lines with it: the run still ends as
+    // after Escape, with nothing left to report.
+    gone = open_ && term::TerminalTaken() &&
+           (gone || term::FarEndGone(term::OutputFd(), term::InputFd(), input_ended_));
     term::GiveBackTerminal();
+    if (gone) term::DropOutputTo(term::OutputFd());
     if (open_) platform::HoldOutput(false);
   }
 
@@ -229,6 +245,7 @@ class TerminalBackend : public Backend {
   bool opened_ = false;
   bool open_ = false;
   bool lost_ = false;
+  bool input_ended_ = false;
   bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;

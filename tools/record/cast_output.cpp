@@ -22,7 +22,8 @@ class CastOutput : public FrameOutput {
   bool Open(std::string& error) {
     if (!file_.Create(options_.out, error)) return false;
     painter_.Configure(options_.cast_mode,
-                       host::term::LayoutPicture(options_.cast_columns, options_.cast_rows, {}),
+                       host::term::LayoutPicture(options_.cast_columns, options_.cast_rows, {},
+                                                 host::term::LargestPicture(false, {})),
                        {});
     const std::string header =
         "{\"version\": 2, \"width\": " + std::to_string(options_.cast_columns) +
