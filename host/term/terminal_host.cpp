@@ -19,6 +19,8 @@
 #include "host/term/link.h"
 #include "host/term/modes.h"
 #include "host/term/painter.h"
+#include "host/term/raw_line.h"
+#include "host/term/telnet.h"
 #include "host/term/tty.h"
 
 extern char** environ;
@@ -40,12 +42,15 @@ constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(const HostSettings& settings, std::optional<Mode> forced, Mode detected,
-                  std::optional<term::TermSize> size_setting)
+  TerminalBackend(const HostSettings& settings, const TerminalLine& line,
+                  std::optional<Mode> forced, Mode detected,
+                  std::optional<term::TermSize> size_setting, std::unique_ptr<term::Telnet> telnet)
       : settings_(settings),
+        line_(line),
         forced_(forced),
         mode_(forced.value_or(detected)),
-        size_setting_(size_setting) {}
+        size_setting_(size_setting),
+        telnet_(std::move(telnet)) {}
 
   ~TerminalBackend() override { GiveBack(); }
 
@@ -91,6 +96,8 @@ class TerminalBackend : public Backend {
     opened_ = true;
     term::TakeOptions options;
     options.size_setting = size_setting_;
+    options.ask_kitty = line_.ask_kitty;
+    options.telnet = telnet_.get();
     std::string error;
     if (!term::TakeTerminal(options, input_, taken_, error)) {
       refusal_ = error;
@@ -108,6 +115,7 @@ class TerminalBackend : public Backend {
     }
     link_ = std::make_unique<Link>(term::OutputFd(), settings_.baud);
     size_ = taken_.size;
+    TakeTelnetSize();
     LayOut();
     return true;
   }
@@ -128,6 +136,7 @@ class TerminalBackend : public Backend {
       }
       LayOut();
     }
+    if (TakeTelnetSize()) LayOut();
     Pump();
     // The line has not taken the last frame yet: this one is skipped; the next that finds
     // the line free carries every change since.
@@ -139,7 +148,13 @@ class TerminalBackend : public Backend {
     paint_cpu_ += ProcessCpuSeconds() - cpu;
     if (frame_bytes_.size() == kBeginUpdate.size()) return Presented::kShown;
     frame_bytes_ += kEndUpdate;
-    link_->Send(frame_bytes_, Now());
+    if (telnet_) {
+      wire_.clear();
+      telnet_->Encode(frame_bytes_, wire_);
+      link_->Send(wire_, Now());
+    } else {
+      link_->Send(frame_bytes_, Now());
+    }
     CheckLink();
     return Presented::kShown;
   }
@@ -176,11 +191,33 @@ class TerminalBackend : public Backend {
     painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
   }
 
+  // The size a telnet client reported, where no setting fixes it: true when it changed.
+  bool TakeTelnetSize() {
+    if (!telnet_) return false;
+    const auto naws = telnet_->TakeWindowSize();
+    if (!naws || size_setting_) return false;
+    const term::TermSize size{std::clamp(naws->cols, 1, term::kLargestSide),
+                              std::clamp(naws->rows, 1, term::kLargestSide)};
+    if (size == size_) return false;
+    size_ = size;
+    return true;
+  }
+
   void ReadInput() {
     std::uint8_t buffer[256];
     const std::ptrdiff_t n = term::ReadInput(buffer, Nanoseconds(0));
     if (n > 0) {
-      input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
+      std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+      if (telnet_) {
+        // The protocol's bytes never reach the key decoder; its answers go out on the line
+        // when it is free (between frames), so a reader who stops cannot make them pile up.
+        telnet_data_.clear();
+        telnet_->Receive(bytes, telnet_data_);
+        bytes = std::span(reinterpret_cast<const std::uint8_t*>(telnet_data_.data()),
+                          telnet_data_.size());
+        SendReplies();
+      }
+      if (!bytes.empty()) input_.Feed(bytes, Now());
     } else if (n < 0) {
       // The other end hung up (a door's caller, a closed pipe): the run ends.
       Lose("the terminal's input has ended");
@@ -190,7 +227,14 @@ class TerminalBackend : public Backend {
   void Pump() {
     if (!link_) return;
     link_->Pump(Now());
+    SendReplies();
     CheckLink();
+  }
+
+  void SendReplies() {
+    if (!telnet_ || !link_ || !link_->Idle() || lost_) return;
+    const std::string replies = telnet_->TakeReplies();
+    if (!replies.empty()) link_->Send(replies, Now());
   }
 
   void CheckLink() {
@@ -218,6 +262,7 @@ class TerminalBackend : public Backend {
   }
 
   HostSettings settings_;
+  TerminalLine line_;
   std::optional<Mode> forced_;
   Mode mode_;
   std::optional<term::TermSize> size_setting_;
@@ -231,6 +276,9 @@ class TerminalBackend : public Backend {
   term::TermSize size_;
   term::InputDecoder input_;
   std::deque<KeyEvent> events_;
+  std::unique_ptr<term::Telnet> telnet_;
+  std::string telnet_data_;
+  std::string wire_;
   std::unique_ptr<Link> link_;
   Painter painter_;
   std::string frame_bytes_;
@@ -242,6 +290,11 @@ class TerminalBackend : public Backend {
 }  // namespace
 
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& error) {
+  return MakeTerminalHost(settings, TerminalLine{}, error);
+}
+
+std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, const TerminalLine& line,
+                                       std::string& error) {
   std::optional<Mode> forced;
   if (!settings.term_mode.empty()) {
     forced = term::ParseMode(settings.term_mode);
@@ -255,8 +308,13 @@ std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string
     error = size.error;
     return nullptr;
   }
+  std::unique_ptr<term::Telnet> telnet;
+  if (line.telnet) telnet = std::make_unique<term::Telnet>();
+  // A socket or a pipe: the program's lines need their CR, and on telnet their escaping.
+  if (isatty(STDOUT_FILENO) != 1) term::UseRawLineForStandardOutput(line.telnet);
   return std::make_unique<Frontend>(
-      std::make_unique<TerminalBackend>(settings, forced, term::DetectMode(environ), size.size),
+      std::make_unique<TerminalBackend>(settings, line, forced, term::DetectMode(environ),
+                                        size.size, std::move(telnet)),
       FrontendOptionsFor("terminal", settings));
 }
 

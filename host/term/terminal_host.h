@@ -12,4 +12,12 @@ namespace host {
 // Makes the terminal host for these settings, or gives nullptr and a reason.
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& error);
 
+// What a door knows of its line beyond the settings.
+struct TerminalLine {
+  bool telnet = false;    // standard input and output are a raw telnet connection
+  bool ask_kitty = true;  // ask whether the terminal speaks the kitty keyboard protocol
+};
+std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, const TerminalLine& line,
+                                       std::string& error);
+
 }  // namespace host
