@@ -49,12 +49,15 @@ bool SameFile(int a, int b) {
          sa.st_ino == sb.st_ino;
 }
 
-// One line to the caller on `fd`: CR LF on a raw line, as a terminal driver would make it.
-void WriteLine(int fd, const std::string& text) {
-  std::string line;
-  char last = 0;
-  host::term::AppendCrLf(text + "\n", last, line);
-  if (isatty(fd) == 1) line = text + "\n";
+// One line on `fd`; to a caller on a raw line its LF comes with a CR, as a terminal driver
+// would make it.
+void WriteLine(int fd, const std::string& text, bool caller = true) {
+  std::string line = text + "\n";
+  if (caller && isatty(fd) != 1) {
+    line.clear();
+    char last = 0;
+    host::term::AppendCrLf(text + "\n", last, line);
+  }
   std::string_view rest = line;
   while (!rest.empty()) {
     const ssize_t n = write(fd, rest.data(), rest.size());
@@ -68,8 +71,9 @@ void WriteLine(int fd, const std::string& text) {
 // caller's line, which is standard output unless the drop file named another.
 int Refuse(const std::string& why, int caller_fd = STDOUT_FILENO) {
   const std::string line = "zorvex-door: " + why;
-  WriteLine(STDERR_FILENO, line);
-  if (!SameFile(caller_fd, STDERR_FILENO)) WriteLine(caller_fd, line);
+  const bool same = SameFile(caller_fd, STDERR_FILENO);
+  WriteLine(STDERR_FILENO, line, same);
+  if (!same) WriteLine(caller_fd, line);
   return kBadSetup;
 }
 
