@@ -278,7 +278,7 @@ code = wait(proc, 10)
 note(f"hang-up: exit code {code} after {time.monotonic() - start:.1f} s")
 if code is None:
     fail("hang-up: the door did not end")
-elif code not in (0, 3):
+elif code != 0:
     fail(f"hang-up: exit code {code}; {stderr_of(err)[-300:]}")
 
 # ---- Drop files the door does not play --------------------------------------------------------
