@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a caller's telnet line, read in two pieces cut where the
 // first byte says, through the telnet layer into the key decoder, with the window sizes the
-// caller reports clamped as the terminal host clamps them.
+// caller reports through the terminal host's clamp.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "host/term/input.h"
 #include "host/term/telnet.h"
-#include "host/term/tty.h"
+#include "host/term/size.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(telnet.TakeReplies().size() <= Telnet::kMostReplies);
     if (const auto naws = telnet.TakeWindowSize()) {
       Check(naws->cols > 0 && naws->rows > 0 && naws->cols <= 65535 && naws->rows <= 65535);
-      const int cols = std::clamp(naws->cols, 1, host::term::kLargestSide);
-      const int rows = std::clamp(naws->rows, 1, host::term::kLargestSide);
-      Check(cols * rows <= host::term::kLargestSide * host::term::kLargestSide);
+      const host::term::TermSize clamped = host::term::ClampTermSize({naws->cols, naws->rows});
+      Check(clamped.cols >= 1 && clamped.rows >= 1 && clamped.cols <= host::term::kLargestSide &&
+            clamped.rows <= host::term::kLargestSide);
     }
     decoder.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                  now);

@@ -82,7 +82,8 @@ class TerminalBackend : public Backend {
     }
     if (events_.empty()) {
       std::vector<KeyEvent> due;
-      input_.Poll(Now(), due);
+      const int fd = term::TerminalTaken() ? term::InputFd() : -1;
+      if (term::PollInput(fd, input_, Now(), due) < 0) InputEnded();
       events_.insert(events_.end(), due.begin(), due.end());
     }
     if (events_.empty()) return std::nullopt;
@@ -188,7 +189,10 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+    painter_.Configure(
+        mode_,
+        term::LayoutPicture(size_.cols, rows, cell, term::LargestPicture(IsPixelMode(mode_), cell)),
+        cell);
   }
 
   // The size a telnet client reported, where no setting fixes it: true when it changed.
@@ -196,8 +200,9 @@ class TerminalBackend : public Backend {
     if (!telnet_) return false;
     const auto naws = telnet_->TakeWindowSize();
     if (!naws || size_setting_) return false;
-    const term::TermSize size{std::clamp(naws->cols, 1, term::kLargestSide),
-                              std::clamp(naws->rows, 1, term::kLargestSide)};
+    // The cell's pixels stay as the terminal said them; the cells go through the one clamp.
+    const term::TermSize size = term::ClampTermSize(
+        {naws->cols, naws->rows, size_.cell_width, size_.cell_height});
     if (size == size_) return false;
     size_ = size;
     return true;
@@ -219,9 +224,14 @@ class TerminalBackend : public Backend {
       }
       if (!bytes.empty()) input_.Feed(bytes, Now());
     } else if (n < 0) {
-      // The other end hung up (a door's caller, a closed pipe): the run ends.
-      Lose("the terminal's input has ended");
+      InputEnded();
     }
+  }
+
+  // The other end hung up (a door's caller, a closed pipe): the run ends.
+  void InputEnded() {
+    input_ended_ = true;
+    Lose("the terminal's input has ended");
   }
 
   void Pump() {
@@ -252,12 +262,19 @@ class TerminalBackend : public Backend {
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
+    bool gone = false;
     if (link_) {
       if (!lost_) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
+      gone = link_->gone();
       link_.reset();
     }
+    // A terminal that went away takes the program's lines with it: the run still ends as
+    // after Escape, with nothing left to report.
+    gone = open_ && term::TerminalTaken() &&
+           (gone || term::FarEndGone(term::OutputFd(), term::InputFd(), input_ended_));
     term::GiveBackTerminal();
+    if (gone) term::DropOutputTo(term::OutputFd());
     if (open_) platform::HoldOutput(false);
   }
 
@@ -269,6 +286,7 @@ class TerminalBackend : public Backend {
   bool opened_ = false;
   bool open_ = false;
   bool lost_ = false;
+  bool input_ended_ = false;
   bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;
