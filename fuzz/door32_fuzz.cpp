@@ -9,8 +9,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  const auto drop = host::term::ParseDropFile(
-      std::string_view(reinterpret_cast<const char*>(data), size), error);
+  const auto drop =
+      host::term::ParseDropFile(std::string_view(reinterpret_cast<const char*>(data), size), error);
   if (!drop) {
     if (error.empty()) __builtin_trap();
     return 0;

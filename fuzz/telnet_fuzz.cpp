@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/term/input.h"
-#include "host/term/telnet.h"
 #include "host/term/size.h"
+#include "host/term/telnet.h"
 
 namespace {
 
@@ -45,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(clamped.cols >= 1 && clamped.rows >= 1 && clamped.cols <= host::term::kLargestSide &&
             clamped.rows <= host::term::kLargestSide);
     }
-    decoder.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
-                 now);
+    decoder.Feed(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), now);
     decoder.Poll(now, events);
     now += std::chrono::milliseconds(5);
     received += bytes;

@@ -201,8 +201,8 @@ class TerminalBackend : public Backend {
     const auto naws = telnet_->TakeWindowSize();
     if (!naws || size_setting_) return false;
     // The cell's pixels stay as the terminal said them; the cells go through the one clamp.
-    const term::TermSize size = term::ClampTermSize(
-        {naws->cols, naws->rows, size_.cell_width, size_.cell_height});
+    const term::TermSize size =
+        term::ClampTermSize({naws->cols, naws->rows, size_.cell_width, size_.cell_height});
     if (size == size_) return false;
     size_ = size;
     return true;

@@ -345,7 +345,7 @@ def telnet_in_tmux():
 
         time.sleep(4)
         screen = pyte.Screen(80, 25)
-        pyte.Stream(screen).feed(capture(True).decode("latin-1").replace("\n", "\r\n"))
+        pyte.Stream(screen).feed(capture(True).decode("utf-8", errors="replace").replace("\n", "\r\n"))
         check_picture("telnet", screen)
         # Held Escape: the client is in character mode, so each press goes out at once.
         end = time.monotonic() + 30

@@ -176,10 +176,7 @@ int main(int argc, char** argv) {
 
   intro::LoadProgram();
   const int code = host::RunHosted(intro::RunIntro, nullptr, MakeDoorHost);
-  // A caller who hung up took the line with them: the run ended by its own path, and what
-  // could not be written had no reader.
-  if (const int error = platform::OutputError();
-      error != 0 && error != EPIPE && error != ECONNRESET) {
+  if (const int error = platform::OutputError(); error != 0) {
     std::fprintf(stderr, "zorvex-door: cannot write to the caller: %s\n", std::strerror(error));
     return kOutputFailed;
   }
