@@ -294,6 +294,9 @@ caller.sock.close()
 
 # Refusals: exit 2, one line on standard error and on the caller's line (standard output).
 not_socket = open(os.path.join(work, "plain"), "w")
+listening = socket.socket()
+listening.bind(("127.0.0.1", 0))
+listening.listen(1)
 refusals = [
     ("malformed", lambda: (open(os.path.join(work, "bad.sys"), "w").write("2\r\nseven\r\n"),
                            os.path.join(work, "bad.sys"))[1], ()),
@@ -302,6 +305,8 @@ refusals = [
     ("a handle that is a file", lambda: drop_file(work, 2, not_socket.fileno()),
      (not_socket.fileno(),)),
     ("a handle that is closed", lambda: drop_file(work, 2, 987), ()),
+    ("a handle that listens", lambda: drop_file(work, 2, listening.fileno()),
+     (listening.fileno(),)),
 ]
 for name, make, fds in refusals:
     proc, err = start_door([make()], pass_fds=fds)

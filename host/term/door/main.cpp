@@ -77,15 +77,19 @@ int Refuse(const std::string& why, int caller_fd = STDOUT_FILENO) {
   return kBadSetup;
 }
 
-// The handle a drop file names is only used when it is an open stream socket: a number that
-// came from a file is never taken on trust.
+// The handle a drop file names is only used when it is an open stream socket, connected (not
+// one that listens): a number that came from a file is never taken on trust.
 bool IsStreamSocket(long handle) {
   const int fd = static_cast<int>(handle);
   struct stat st {};
   int type = 0;
+  int listening = 1;
   socklen_t length = sizeof type;
+  socklen_t listening_length = sizeof listening;
   return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode) &&
-         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM;
+         getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &length) == 0 && type == SOCK_STREAM &&
+         getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &listening_length) == 0 &&
+         listening == 0;
 }
 
 // Sets up the line from the drop file; gives an exit code when the door ends here.
@@ -102,7 +106,7 @@ std::optional<int> UseDropFile(const std::string& path) {
     case DropFile::Comm::kTelnet:
       if (!IsStreamSocket(drop->handle)) {
         return Refuse(path + ": the comm handle " + std::to_string(drop->handle) +
-                      " is not an open socket");
+                      " is not an open, connected socket");
       }
       caller = static_cast<int>(drop->handle);
       g_line.telnet = true;
