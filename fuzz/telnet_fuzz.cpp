@@ -61,6 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reader.Receive(std::span(reinterpret_cast<const std::uint8_t*>(wire_out.data()), wire_out.size()),
                  back);
   Check(back.size() == std::min(wire.size(), Telnet::kMostData));
-  Check(std::equal(back.begin(), back.end(), wire.begin()));
+  Check(std::equal(back.begin(), back.end(), wire.begin(),
+                   [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }));
   return 0;
 }
