@@ -1,6 +1,7 @@
 // libtelnet in proxy mode parses the line; the options this program agrees to are decided
 // below, by a fixed table: it will echo (so the client does not) and suppress go-ahead
-// (character at a time), it wants the window size, and it answers every timing mark (a client
+// (character at a time), it wants the window size and the terminal's type, and it answers
+// every timing mark (a client
 // that sent IAC IP with DO TIMING-MARK throws away what it receives until the mark comes back).
 // Everything else is refused.
 #include "host/term/telnet.h"
@@ -28,6 +29,7 @@ struct Telnet::State {
   std::string* wire = nullptr;  // where sent bytes go during Encode; replies otherwise
   std::string replies;
   std::optional<NawsSize> window;
+  std::optional<std::string> terminal_type;
   // Ours: we echo, we suppress go-ahead. Theirs: they report the window size.
   bool echo_on = false;
   bool sga_on = false;
@@ -35,6 +37,8 @@ struct Telnet::State {
   bool echo_asked = false;
   bool sga_asked = false;
   bool naws_asked = false;
+  bool ttype_on = false;
+  bool ttype_asked = false;
 
   void Reply(unsigned char command, unsigned char option) {
     const unsigned char bytes[3] = {TELNET_IAC, command, option};
@@ -47,6 +51,17 @@ struct Telnet::State {
     } else if (replies.size() + size <= kMostReplies) {
       replies.append(bytes, size);
     }
+  }
+
+  // TERMINAL-TYPE IS name: taken when it is a plain name.
+  void TerminalType(std::string_view answer) {
+    if (answer.size() < 2 || answer.front() != TELNET_TTYPE_IS) return;
+    const std::string_view name = answer.substr(1);
+    if (name.size() > kLongestTerminalType) return;
+    for (const char c : name) {
+      if (c < 0x21 || c > 0x7E) return;
+    }
+    terminal_type = std::string(name);
   }
 
   void Data(const char* bytes, std::size_t size) {
@@ -81,18 +96,33 @@ struct Telnet::State {
 
   // The client's side of an option it offers (WILL) or withdraws (WONT).
   void Theirs(unsigned char option, bool on) {
-    if (option != TELNET_TELOPT_NAWS) {
+    bool* state = option == TELNET_TELOPT_NAWS    ? &naws_on
+                  : option == TELNET_TELOPT_TTYPE ? &ttype_on
+                                                  : nullptr;
+    bool* asked = option == TELNET_TELOPT_NAWS    ? &naws_asked
+                  : option == TELNET_TELOPT_TTYPE ? &ttype_asked
+                                                  : nullptr;
+    if (state == nullptr) {
       if (on) Reply(TELNET_DONT, option);
       return;
     }
-    if (naws_on != on) {
-      naws_on = on;
-      if (!naws_asked) Reply(on ? TELNET_DO : TELNET_DONT, option);
+    if (*state != on) {
+      *state = on;
+      if (!*asked) Reply(on ? TELNET_DO : TELNET_DONT, option);
+      if (on && option == TELNET_TELOPT_TTYPE) {
+        static constexpr unsigned char kSend[] = {
+            TELNET_IAC, TELNET_SB, TELNET_TELOPT_TTYPE, TELNET_TTYPE_SEND, TELNET_IAC, TELNET_SE};
+        Queue(reinterpret_cast<const char*>(kSend), sizeof kSend);
+      }
     }
-    naws_asked = false;
+    *asked = false;
   }
 
   void Subnegotiation(unsigned char option, const char* bytes, std::size_t size) {
+    if (option == TELNET_TELOPT_TTYPE) {
+      TerminalType(std::string_view(bytes, size));
+      return;
+    }
     if (option != TELNET_TELOPT_NAWS || size != 4) return;
     auto at = [bytes](int i) { return static_cast<int>(static_cast<unsigned char>(bytes[i])); };
     const NawsSize reported{at(0) << 8 | at(1), at(2) << 8 | at(3)};
@@ -150,10 +180,11 @@ Telnet::~Telnet() {
 
 void Telnet::Open() {
   State& s = *state_;
-  s.echo_asked = s.sga_asked = s.naws_asked = true;
+  s.echo_asked = s.sga_asked = s.naws_asked = s.ttype_asked = true;
   s.Reply(TELNET_WILL, TELNET_TELOPT_ECHO);
   s.Reply(TELNET_WILL, TELNET_TELOPT_SGA);
   s.Reply(TELNET_DO, TELNET_TELOPT_NAWS);
+  s.Reply(TELNET_DO, TELNET_TELOPT_TTYPE);
 }
 
 void Telnet::Receive(std::span<const std::uint8_t> wire, std::string& data) {
@@ -176,6 +207,10 @@ std::string Telnet::TakeReplies() {
 
 std::optional<NawsSize> Telnet::TakeWindowSize() {
   return std::exchange(state_->window, std::nullopt);
+}
+
+std::optional<std::string> Telnet::TakeTerminalType() {
+  return std::exchange(state_->terminal_type, std::nullopt);
 }
 
 }  // namespace host::term

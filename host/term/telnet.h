@@ -28,7 +28,8 @@ class Telnet {
   Telnet& operator=(const Telnet&) = delete;
 
   // The server's opening: WILL ECHO and WILL SGA (the client leaves line mode and local echo,
-  // so that a key arrives when it is pressed) and DO NAWS (the window size). Queued as replies.
+  // so that a key arrives when it is pressed), DO NAWS (the window size) and DO TERMINAL-TYPE
+  // (what the caller's terminal is). Queued as replies.
   void Open();
   // Bytes read from the line: the terminal's own bytes are appended to `data`; commands are
   // answered (queued as replies). IAC IAC is a data 0xFF; IAC IP becomes the Ctrl+C byte the
@@ -46,6 +47,10 @@ class Telnet {
   static constexpr std::size_t kMostData = 65536;
   // The newest window size the client reported since the last call, if any.
   std::optional<NawsSize> TakeWindowSize();
+  // The terminal type the client named (TERMINAL-TYPE), once, if it did: printable ASCII of at
+  // most kLongestTerminalType characters; any other answer is not taken.
+  std::optional<std::string> TakeTerminalType();
+  static constexpr std::size_t kLongestTerminalType = 40;
 
   // The connection's state, kept out of this header with libtelnet's.
   struct State;

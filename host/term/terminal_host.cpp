@@ -110,13 +110,14 @@ class TerminalBackend : public Backend {
     platform::HoldOutput(true);
     // A terminal that says it draws sixels does, whatever its name.
     const auto& attributes = taken_.device_attributes;
-    if (!forced_ && !IsPixelMode(mode_) &&
+    if (!forced_ && line_.default_mode.empty() && !IsPixelMode(mode_) &&
         std::find(attributes.begin(), attributes.end(), kSixelAttribute) != attributes.end()) {
       mode_ = Mode::kSixel;
     }
     link_ = std::make_unique<Link>(term::OutputFd(), settings_.baud);
     size_ = taken_.size;
     TakeTelnetSize();
+    TakeTelnetType();
     LayOut();
     return true;
   }
@@ -137,7 +138,9 @@ class TerminalBackend : public Backend {
       }
       LayOut();
     }
-    if (TakeTelnetSize()) LayOut();
+    // Either may come at any time, the client's answers being its own business.
+    const bool sized = TakeTelnetSize();
+    if (TakeTelnetType() || sized) LayOut();
     Pump();
     // The line has not taken the last frame yet: this one is skipped; the next that finds
     // the line free carries every change since.
@@ -205,6 +208,18 @@ class TerminalBackend : public Backend {
         term::ClampTermSize({naws->cols, naws->rows, size_.cell_width, size_.cell_height});
     if (size == size_) return false;
     size_ = size;
+    return true;
+  }
+
+  // The mode for the terminal type a telnet client named, unless ZORVEX_TERM fixes it: true
+  // when it changed.
+  bool TakeTelnetType() {
+    if (!telnet_) return false;
+    const auto type = telnet_->TakeTerminalType();
+    if (!type || forced_) return false;
+    const Mode mode = term::ModeForTerminalType(*type);
+    if (mode == mode_) return false;
+    mode_ = mode;
     return true;
   }
 
@@ -330,9 +345,12 @@ std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, const Termi
   if (line.telnet) telnet = std::make_unique<term::Telnet>();
   // A socket or a pipe: the program's lines need their CR, and on telnet their escaping.
   if (isatty(STDOUT_FILENO) != 1) term::UseRawLineForStandardOutput(line.telnet);
+  std::optional<Mode> preset;
+  if (!line.default_mode.empty()) preset = term::ParseMode(line.default_mode);
+  const Mode detected = preset ? *preset : term::DetectMode(environ);
   return std::make_unique<Frontend>(
-      std::make_unique<TerminalBackend>(settings, line, forced, term::DetectMode(environ),
-                                        size.size, std::move(telnet)),
+      std::make_unique<TerminalBackend>(settings, line, forced, detected, size.size,
+                                        std::move(telnet)),
       FrontendOptionsFor("terminal", settings));
 }
 

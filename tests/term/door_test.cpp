@@ -2,10 +2,12 @@
 // the key decoder, and the line ends of a raw line.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/term/door32.h"
+#include "host/term/modes.h"
 #include "host/term/raw_line.h"
 #include "host/term/telnet.h"
 
@@ -100,6 +102,8 @@ constexpr char kSga = 3;
 constexpr char kTm = 6;
 constexpr char kTtype = 24;
 constexpr char kNaws = 31;
+constexpr char kLinemode = 34;
+constexpr char kNewEnviron = 39;
 
 std::string Bytes(std::initializer_list<char> bytes) {
   return std::string(bytes);
@@ -121,11 +125,36 @@ Received Feed(Telnet& telnet, const std::string& wire) {
 TEST(TelnetTest, TheOpeningAsksForCharacterModeAndTheWindowSize) {
   Telnet telnet;
   telnet.Open();
-  EXPECT_EQ(telnet.TakeReplies(), Bytes({kIac, kWill, kEcho, kIac, kWill, kSga, kIac, kDo, kNaws}));
-  // The client's agreement is not answered again (no negotiation loop).
-  const Received r = Feed(telnet, Bytes({kIac, kDo, kEcho, kIac, kDo, kSga, kIac, kWill, kNaws}));
-  EXPECT_EQ(r.replies, "");
+  EXPECT_EQ(telnet.TakeReplies(),
+            Bytes({kIac, kWill, kEcho, kIac, kWill, kSga, kIac, kDo, kNaws, kIac, kDo, kTtype}));
+  // The client's agreement is not answered again (no negotiation loop); its terminal type is
+  // asked for once it agrees to tell it.
+  const Received r = Feed(telnet, Bytes({kIac, kDo, kEcho, kIac, kDo, kSga, kIac, kWill, kNaws,
+                                         kIac, kWill, kTtype, kIac, kWill, kTtype}));
+  EXPECT_EQ(r.replies, Bytes({kIac, kSb, kTtype, 1, kIac, kSe}));
   EXPECT_EQ(r.data, "");
+}
+
+TEST(TelnetTest, TheTerminalType) {
+  struct Case {
+    std::string answer;  // after IAC SB TTYPE
+    std::optional<std::string> type;
+  };
+  const Case cases[] = {
+      {Bytes({0, 'X', 'T', 'E', 'R', 'M'}), "XTERM"},
+      {std::string(1, '\0') + "ANSI-BBS", "ANSI-BBS"},
+      {Bytes({1}), std::nullopt},                         // SEND, not IS
+      {Bytes({0}), std::nullopt},                         // no name
+      {Bytes({0, 'a', ' ', 'b'}), std::nullopt},          // not a plain name
+      {Bytes({0, 'a', '\x1b', '[', 'm'}), std::nullopt},  // nor a sequence
+      {std::string(1, '\0') + std::string(Telnet::kLongestTerminalType + 1, 'x'), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Telnet telnet;
+    Feed(telnet, Bytes({kIac, kSb, kTtype}) + c.answer + Bytes({kIac, kSe}));
+    EXPECT_EQ(telnet.TakeTerminalType(), c.type) << testing::PrintToString(c.answer);
+    EXPECT_FALSE(telnet.TakeTerminalType().has_value());
+  }
 }
 
 TEST(TelnetTest, CommandsAreTakenOutAndAnswered) {
@@ -147,8 +176,8 @@ TEST(TelnetTest, CommandsAreTakenOutAndAnswered) {
       {"Ctrl+C in line mode", Bytes({kIac, kIp, kIac, kDo, kTm}), "\x03",
        Bytes({kIac, kWill, kTm})},
       {"an option we do not have", Bytes({kIac, kDo, kTtype}), "", Bytes({kIac, kWont, kTtype})},
-      {"an option of theirs we do not want", Bytes({kIac, kWill, kTtype}), "",
-       Bytes({kIac, kDont, kTtype})},
+      {"an option of theirs we do not want", Bytes({kIac, kWill, kLinemode}), "",
+       Bytes({kIac, kDont, kLinemode})},
       {"asked to echo unasked", Bytes({kIac, kDo, kEcho}), "", Bytes({kIac, kWill, kEcho})},
       {"told to stop what is off", Bytes({kIac, kDont, kEcho, kIac, kWont, kNaws}), "", ""},
       {"a subnegotiation of another option", Bytes({kIac, kSb, kTtype, 0, 'v', 't', kIac, kSe}), "",
@@ -222,6 +251,19 @@ TEST(TelnetTest, SentDataDoublesIac) {
   wire.clear();
   telnet.Encode("x\r\ny\n", wire);
   EXPECT_EQ(wire, "x\r\ny\n");
+}
+
+// ---- a caller's terminal type ------------------------------------------------------------
+
+TEST(TerminalTypeTest, BbsTerminalsGetCp437AndOthersWhatTheirNameSays) {
+  for (const char* bbs : {"ANSI", "ansi-bbs", "SyncTERM", "PCANSI", "cp437"}) {
+    EXPECT_EQ(ModeForTerminalType(bbs), Mode::kCp437) << bbs;
+  }
+  for (const char* modern : {"XTERM-256COLOR", "xterm-256color", "tmux-256color", "xterm-kitty"}) {
+    const Mode mode = ModeForTerminalType(modern);
+    EXPECT_NE(mode, Mode::kCp437) << modern;
+    EXPECT_FALSE(IsPixelMode(mode)) << modern;  // a socket cannot tell the cell's pixels
+  }
 }
 
 // ---- line ends ----------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 """End-to-end runs of zorvex-door as a BBS runs it.
 
 Debian's telnet client in tmux (80x25) against `zorvex-door --telnet` behind a listener on the
-loopback: the picture, held Escape, the credit line and the close as the client shows them.
+loopback: the picture in the mode the client's terminal type asks for, held Escape, the credit
+line and the close as the client shows them.
 A door32.sys naming one end of a socket pair (comm type 2): the same, read by pyte through a
 small telnet reader that answers the door's negotiation and takes IAC sequences out; a timing
 mark answered; IAC IP; the caller hanging up. Drop files the door does not play: an ASCII
@@ -47,8 +48,17 @@ def environment(extra=None):
 
 
 # ---- The picture ------------------------------------------------------------------------------
-# pyte's names for the eight ANSI colours (bold makes them bright): the logo is drawn in blues.
+# The logo is drawn in blues: pyte names the ANSI colours and gives the others as rrggbb.
 BLUES = {"blue", "brightblue"}
+
+
+def is_blue(colour):
+    if colour in BLUES:
+        return True
+    if len(colour) != 6 or any(c not in "0123456789abcdef" for c in colour):
+        return False
+    r, g, b = (int(colour[i:i + 2], 16) for i in (0, 2, 4))
+    return b > 60 and b > r + 20 and b > g
 
 
 def blue_share(screen):
@@ -62,7 +72,7 @@ def blue_share(screen):
         for x in range(x0 + 80 * cols // 320, x0 + 218 * cols // 320):
             ch = screen.buffer[y][x]
             cells += 1
-            if ch.bg in BLUES or (ch.data.strip() and ch.fg in BLUES):
+            if is_blue(ch.bg) or (ch.data.strip() and is_blue(ch.fg)):
                 blue += 1
     return blue, cells
 
@@ -339,9 +349,8 @@ def telnet_in_tmux():
             return None
         conn, _ = listener.accept()
         err = tempfile.TemporaryFile()
-        # tmux is a UTF-8 terminal: block symbols in 16 colours, not CP437's bytes.
         proc = subprocess.Popen([DOOR, "--telnet"], stdin=conn, stdout=conn, stderr=err,
-                                env=environment({"ZORVEX_TERM": "16"}), start_new_session=True)
+                                env=environment(), start_new_session=True)
         conn.close()
 
         def capture(escapes):
@@ -364,6 +373,12 @@ def telnet_in_tmux():
         if code != 0:
             fail(f"telnet: exit code {code}; {stderr_of(err)[-300:]}")
         check_credit("telnet", text)
+        # The client named tmux's terminal type: block symbols in its colours, not CP437's
+        # bytes, which a UTF-8 terminal cannot show.
+        mode = [l for l in stderr_of(err).splitlines() if l.startswith("terminal: mode")]
+        note(f"telnet: {mode}")
+        if not mode or "mode cp437" in mode[0]:
+            fail(f"telnet: the terminal type the client named was not used: {mode}")
         if not any(t.startswith("Connection closed by foreign host") for t in text):
             fail("telnet: the client did not see the close")
     finally:

@@ -1,7 +1,8 @@
-// zorvex-door: the intro as a BBS door. Run with no argument it plays on standard input and
-// output (a board that runs doors under a pseudo-terminal, or on a pipe); with a door32.sys it
-// plays on the line the drop file names; with --telnet it faces a telnet client itself (behind
-// inetd or systemd's socket activation). The intro is the same program as zorvex's.
+// zorvex-door: the intro as a BBS door, in CP437 unless the caller's terminal says otherwise.
+// Run with no argument it plays on standard input and output (a board that runs doors under a
+// pseudo-terminal, or on a pipe); with a door32.sys it plays on the line the drop file names;
+// with --telnet it faces a telnet client itself (behind inetd or systemd's socket activation).
+// The intro is the same program as zorvex's.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,7 +177,8 @@ int main(int argc, char** argv) {
     if (const auto code = UseDropFile(drop_file)) return *code;
   }
   setenv("ZORVEX_HOST", "terminal", 1);
-  setenv("ZORVEX_TERM", "cp437", 0);  // a ZORVEX_TERM given by the sysop wins
+  // A BBS caller's terminal: CP437, unless ZORVEX_TERM or the caller's telnet client says.
+  g_line.default_mode = "cp437";
 
   intro::LoadProgram();
   const int code = host::RunHosted(intro::RunIntro, nullptr, MakeDoorHost);
