@@ -11,14 +11,17 @@ caller, a malformed file, a serial line, a handle that is not a socket.
 
 Usage: e2e_door.py ZORVEX_DOOR_BINARY
 """
+import fcntl
 import os
 import select
 import shutil
 import signal
 import socket
 import subprocess
+import struct
 import sys
 import tempfile
+import termios
 import time
 
 import pyte
@@ -290,6 +293,55 @@ if code is None:
     fail("hang-up: the door did not end")
 elif code != 0:
     fail(f"hang-up: exit code {code}; {stderr_of(err)[-300:]}")
+
+# ---- No drop file: standard input and output ---------------------------------------------------
+# A pseudo-terminal of the caller's size, as a standard I/O door gets: CP437 at its size.
+master, slave = os.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 100, 0, 0))
+err = tempfile.TemporaryFile()
+proc = subprocess.Popen([DOOR], stdin=slave, stdout=slave, stderr=err, env=environment(),
+                        start_new_session=True)
+os.close(slave)
+screen = Screen(100, 30)
+stream = pyte.ByteStream(screen)
+screen.write_process_input = lambda text: os.write(master, text.encode())
+end = time.monotonic() + 30
+next_key = time.monotonic() + 3
+while proc.poll() is None and time.monotonic() < end:
+    if time.monotonic() >= next_key:
+        os.write(master, b"\x1b")
+        next_key += 1 / 30
+    r, _, _ = select.select([master], [], [], 0.02)
+    if r:
+        try:
+            stream.feed(os.read(master, 65536))
+        except OSError:
+            break
+code = wait(proc, 10)
+note(f"a pseudo-terminal: exit code {code}")
+if code != 0 or "terminal: mode cp437, 100x30 cells" not in stderr_of(err):
+    fail(f"a pseudo-terminal: exit code {code}; {stderr_of(err)[-300:]}")
+os.close(master)
+
+# A pipe: nobody answers the door's questions, so 80x25; its lines end in CR LF.
+err = tempfile.TemporaryFile()
+# Escape held from the third second: an ESC byte every 30 ms.
+feeder = subprocess.Popen(["sh", "-c", "sleep 2; while :; do printf '\\033'; sleep 0.03; done"],
+                          stdout=subprocess.PIPE)
+door = subprocess.Popen([DOOR], stdin=feeder.stdout, stdout=subprocess.PIPE, stderr=err,
+                        env=environment(), start_new_session=True)
+feeder.stdout.close()
+try:
+    out, _ = door.communicate(timeout=60)
+except subprocess.TimeoutExpired:
+    door.kill()
+    out, _ = door.communicate()
+feeder.kill()
+feeder.wait()
+note(f"a pipe: exit code {door.returncode}, ends {out[-40:]!r}")
+if door.returncode != 0 or not out.endswith(CREDIT.encode() + b"\r\n") \
+        or "terminal: mode cp437, 80x25 cells" not in stderr_of(err):
+    fail(f"a pipe: exit code {door.returncode}, ends {out[-60:]!r}; {stderr_of(err)[-300:]}")
 
 # ---- Drop files the door does not play --------------------------------------------------------
 # An ASCII caller: one plain line on the line, nothing else, exit 0.
