@@ -29,11 +29,13 @@ struct PictureLimit {
   int rows = 0;
 };
 // Symbols: a cell for each pixel across and down at most (320 x 200 cells; a symbol shows
-// more than one pixel). Pixels: an image of 2880 x 2160 pixels at most (the 4:3 picture that
-// fills a 3840 x 2160 screen), in cells of `cell` (the stand-in cell when unknown).
+// more than one pixel). Pixels: an image of 1920 x 1440 pixels at most (six times the 4:3
+// picture; it fills a 2560 x 1440 screen's height, and a full-screen picture on 1920 x 1080
+// is smaller), in cells of `cell` (the stand-in cell when unknown). Every pixel more costs
+// memory, time and bytes on the line for each changed rectangle.
 inline constexpr PictureLimit kLargestSymbolPicture{320, 200};
-inline constexpr int kLargestImageWidth = 2880;
-inline constexpr int kLargestImageHeight = 2160;
+inline constexpr int kLargestImageWidth = 1920;
+inline constexpr int kLargestImageHeight = 1440;
 PictureLimit LargestPicture(bool pixel_mode, CellPixels cell);
 
 // The picture's cells in a terminal of `columns` x `rows`. Cells of unknown size count as

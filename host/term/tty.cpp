@@ -170,10 +170,12 @@ void Install(int sig, void (*handler)(int), bool keep_ignored) {
   Replace(sig, action);
 }
 
-void InstallFatal(int sig, bool keep_ignored) {
+// `only_default`: only where the signal would end the program as things stand; one that is
+// ignored, or handled by someone else (a timer, a library), is left as it is.
+void InstallFatal(int sig, bool only_default) {
   struct sigaction old {};
   sigaction(sig, nullptr, &old);
-  if (keep_ignored && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_IGN) return;
+  if (only_default && ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)) return;
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO;

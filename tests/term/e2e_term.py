@@ -301,6 +301,15 @@ for mode in ("truecolor", "16"):
     run = Run({"ZORVEX_TERM": mode})
     run.pump(6)
     check_picture(f"picture ({mode})", run)
+    if mode == "16":
+        # The logo's light blues and greys need the bright half of the 16 colours, as
+        # backgrounds too (SGR 100-107), and never bold.
+        cells = [run.screen.buffer[y][x] for y in range(run.rows) for x in range(run.columns)]
+        bright = sum(1 for c in cells if c.bg.startswith("bright"))
+        bold = sum(1 for c in cells if c.bold)
+        note(f"picture (16): {bright} cells on bright backgrounds, {bold} bold")
+        if bright < 10 or bold:
+            fail(f"picture (16): {bright} cells on bright backgrounds, {bold} bold")
     os.kill(run.proc.pid, signal.SIGTERM)
     code = run.finish()
     check_given_back(f"picture ({mode}), SIGTERM", run, code)
@@ -506,9 +515,9 @@ SIZE_CASES = [
     ("8000x3000 cells", "truecolor", [(3000, 8000, 0, 0)],
      "1000x1000 cells, picture 320x120 at 340,440"),
     ("cells of 65535 pixels, sixel", "sixel", [(24, 80, 65535, 65535)],
-     "80x24 cells, picture 11x8 at 34,7"),
+     "80x24 cells, picture 7x5 at 36,9"),
     ("8000x3000 cells of 8x21 pixels, kitty", "kitty", [(3000, 8000, 65535, 65535)],
-     "1000x1000 cells, picture 357x102 at 321,449"),
+     "1000x1000 cells, picture 238x68 at 381,466"),
     ("a storm of resizes", "16",
      [(25, 80, 0, 0), HUGE, (1, 1, 0, 0), (3000, 8000, 65535, 65535), (65535, 1, 0, 0)],
      "80x25 cells, picture 67x25 at 6,0"),

@@ -54,9 +54,9 @@ TEST(LayoutTest, NoLargerThanThePictureCanUse) {
       // Symbols: 320 columns at most, 4:3 in cells of 1:2 is then 120 rows.
       {"symbols, 1000x1000", 1000, 1000, {}, false, {340, 440, 320, 120}},
       {"symbols, square cells", 1000, 1000, {8, 8}, false, {366, 400, 267, 200}},
-      // Pixels: 2880 x 2160 pixels at most.
-      {"pixels, 1000x1000 of 10x20", 1000, 1000, {}, true, {356, 446, 288, 108}},
-      {"pixels, huge cells", 1000, 1000, {256, 256}, true, {494, 496, 11, 8}},
+      // Pixels: 1920 x 1440 pixels at most.
+      {"pixels, 1000x1000 of 10x20", 1000, 1000, {}, true, {404, 464, 192, 72}},
+      {"pixels, huge cells", 1000, 1000, {256, 256}, true, {496, 497, 7, 5}},
       {"pixels, tiny cells", 1000, 1000, {1, 1}, true, {0, 125, 1000, 750}},
   };
   for (const auto& c : cases) {

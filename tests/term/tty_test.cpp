@@ -352,6 +352,37 @@ TEST_F(PtyTest, FirstQuitSignalOnlyAsks) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);  // the handlers are given back too
 }
 
+// A signal someone else handles (a timer, a library) or ignores does not end the program: it
+// stays theirs, and the terminal stays taken.
+std::atomic<int> g_handled{0};
+extern "C" void CountSignal(int) {
+  ++g_handled;
+}
+
+TEST_F(PtyTest, SignalsHandledElsewhereStayTheirs) {
+  struct sigaction handled {};
+  handled.sa_handler = CountSignal;
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  struct sigaction before_usr1 {};
+  struct sigaction before_usr2 {};
+  ASSERT_EQ(sigaction(SIGUSR1, &handled, &before_usr1), 0);
+  ASSERT_EQ(sigaction(SIGUSR2, &ignored, &before_usr2), 0);
+  InputDecoder decoder;
+  TakenTerminal taken;
+  std::string error;
+  ASSERT_TRUE(TakeTerminal(Options(milliseconds(1)), decoder, taken, error)) << error;
+  g_handled = 0;
+  raise(SIGUSR1);
+  raise(SIGUSR2);
+  EXPECT_EQ(g_handled, 1);
+  EXPECT_TRUE(TerminalTaken());
+  EXPECT_NE(Now(), "");  // still raw
+  GiveBackTerminal();
+  sigaction(SIGUSR1, &before_usr1, nullptr);
+  sigaction(SIGUSR2, &before_usr2, nullptr);
+}
+
 // Every way out of a process that took the terminal gives it back; the parent looks at the
 // pseudo-terminal afterwards.
 struct WayOut {
@@ -595,6 +626,32 @@ TEST(PollInput, CompletesASequenceCutByARead) {
     EXPECT_EQ(events.back().usage, 0x29) << c.name;
     close(fds[0]);
   }
+}
+
+// When the terminal has gone, the program's lines go with it; when only a piped input ended,
+// the output is still someone's.
+TEST(FarEndGone, OnlyWhenTheCallerHasGone) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_FALSE(FarEndGone(pair[0], pair[0], false));
+  // A caller that closed its side of the connection has gone, whichever way it is noticed.
+  close(pair[1]);
+  EXPECT_TRUE(FarEndGone(pair[0], pair[0], false));
+  EXPECT_TRUE(FarEndGone(pair[0], pair[0], true));
+  close(pair[0]);
+  // A pipe's input ended, the output a terminal still there: not gone.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  close(input[1]);
+  EXPECT_FALSE(FarEndGone(slave, input[0], true));
+  // The pseudo-terminal's other side closed: gone.
+  close(master);
+  EXPECT_TRUE(FarEndGone(slave, input[0], false));
+  close(slave);
+  close(input[0]);
 }
 
 TEST(ReadInput, DataTimeoutAndEnd) {
