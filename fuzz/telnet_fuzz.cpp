@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::span<const std::uint8_t> wire(data + 1, size - 1);
   Telnet telnet;
   telnet.Open();
-  Check(telnet.TakeReplies().size() == 9);
+  Check(telnet.TakeReplies().size() == 12);  // WILL ECHO, WILL SGA, DO NAWS, DO TTYPE
   host::term::InputDecoder decoder;
   std::vector<host::KeyEvent> events;
   host::Nanoseconds now{1'000'000'000};
