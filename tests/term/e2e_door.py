@@ -80,6 +80,11 @@ def blue_share(screen):
     return blue, cells
 
 
+def has_picture(screen):
+    blue, cells = blue_share(screen)
+    return cells > 0 and blue * 4 >= cells
+
+
 def check_picture(name, screen):
     blue, cells = blue_share(screen)
     note(f"{name}: {blue} of {cells} logo cells blue")
@@ -245,7 +250,10 @@ def socket_door(emulation=1, env=None):
 
 # ---- door32.sys on a socket: held Escape ------------------------------------------------------
 caller, proc, err = socket_door()
-caller.pump(4)
+# The logo's blues, waited for (a loaded machine or a sanitizer may start slowly).
+end = time.monotonic() + 20
+while not has_picture(caller.screen) and time.monotonic() < end and not caller.closed:
+    caller.pump(0.5)
 check_picture("door32.sys", caller.screen)
 negotiated = [(v, o) for v, o in caller.commands if (v, o) in ((WILL, ECHO), (WILL, SGA), (DO, NAWS))]
 if len(negotiated) != 3:
@@ -409,9 +417,14 @@ def telnet_in_tmux():
             return subprocess.run(tmux + ["capture-pane", "-p"] + (["-e"] if escapes else []),
                                   capture_output=True, check=True).stdout
 
-        time.sleep(4)
-        screen = pyte.Screen(80, 25)
-        pyte.Stream(screen).feed(capture(True).decode("utf-8", errors="replace").replace("\n", "\r\n"))
+        end = time.monotonic() + 20
+        while True:
+            time.sleep(0.5)
+            screen = pyte.Screen(80, 25)
+            text = capture(True).decode("utf-8", errors="replace").replace("\n", "\r\n")
+            pyte.Stream(screen).feed(text)
+            if has_picture(screen) or time.monotonic() > end:
+                break
         check_picture("telnet", screen)
         # Held Escape: the client is in character mode, so each press goes out at once.
         end = time.monotonic() + 30
