@@ -9,6 +9,7 @@
 
 #include "host/frontend.h"
 #include "host/geometry.h"
+#include "host/picture_loss.h"
 #include "host/scaler.h"
 #include "host/sdl/events.h"
 #include "host/sdl/surface_target.h"
@@ -106,9 +107,28 @@ class WindowBackend : public Backend {
     present_all_ = true;
   }
 
+  // Brings the window up to date: a new size taken first, then what changed drawn (all of it
+  // after a resize or an exposure). A failure gets one remake of the path (a surface that a
+  // resize made stale, a lost texture) and one more try; then the picture is lost.
   Presented Present(const Frame& frame) override {
     frame_ = frame;
-    Present();
+    if (window_ == nullptr || loss_.lost() || frame_.pixels == nullptr) return Presented::kShown;
+    std::string why;
+    if (resized_ && !Resized(why)) {
+      LosePicture("the window cannot show the picture any more (" + why + ")");
+      return Presented::kShown;
+    }
+    SDL_ClearError();
+    if (Draw()) return Presented::kShown;
+    why = SdlReason();
+    if (!Resized(why)) {
+      LosePicture("the window cannot show the picture any more (" + why + ")");
+      return Presented::kShown;
+    }
+    SDL_ClearError();
+    if (!Draw()) {
+      LosePicture("the window cannot show the picture any more (" + SdlReason() + ")");
+    }
     return Presented::kShown;
   }
 
@@ -138,34 +158,16 @@ class WindowBackend : public Backend {
            std::to_string(geometry_.window.height) + ", video driver " + driver_;
   }
 
-  // Window events are dealt with here; keys, focus and quits go to the front end.
+  // Window events are noted for the next Present; keys, focus and quits go to the front end.
   std::optional<KeyEvent> PollEvent() override {
+    if (auto quit = loss_.TakeQuit()) return quit;
     SDL_Event event;
-    while (!quit_pending_ && SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_WINDOWEVENT && window_ != nullptr && !picture_lost_) {
-        switch (event.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            std::string why;
-            if (!Resized(why)) {
-              LosePicture("the window cannot show the picture any more (" + why + ")");
-              break;
-            }
-            Present();
-            break;
-          }
-          case SDL_WINDOWEVENT_EXPOSED:
-            present_all_ = true;
-            Present();
-            break;
-          default:
-            break;
-        }
+    while (SDL_PollEvent(&event) != 0) {
+      if (event.type == SDL_WINDOWEVENT && window_ != nullptr) {
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized_ = true;
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED) present_all_ = true;
       }
       if (std::optional<KeyEvent> key = sdl::TranslateEvent(event)) return key;
-    }
-    if (quit_pending_) {
-      quit_pending_ = false;
-      return KeyEvent{KeyEvent::Kind::kQuit};
     }
     return std::nullopt;
   }
@@ -234,12 +236,9 @@ class WindowBackend : public Backend {
   // The picture cannot be shown any more: said once, and the program ends by its own path,
   // as when the window is closed.
   void LosePicture(const std::string& why) {
-    if (picture_lost_) return;
-    picture_lost_ = true;
-    std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
+    if (!loss_.Lose(why)) return;
     surface_target_.Detach();
     if (window_ != nullptr) SDL_HideWindow(window_);
-    quit_pending_ = true;
   }
 
   // The window's size changed (or it is new): new geometry, everything redrawn. False, with
@@ -282,28 +281,13 @@ class WindowBackend : public Backend {
       if (!surface_target_.Attach(surface, geometry_, scaler_, reason)) return false;
     }
     path_ = use_renderer_ ? "renderer" : surface_target_.Describe();
+    resized_ = false;
     present_all_ = true;
     return true;
   }
 
-  // Shows what changed. A failure gets one remake of the path (a surface that a resize made
-  // stale, a lost texture) and one more try; then the picture is lost.
-  void Present() {
-    if (window_ == nullptr || picture_lost_ || frame_.pixels == nullptr) return;
-    SDL_ClearError();
-    if (PresentOnce()) return;
-    std::string why = SdlReason();
-    if (!Resized(why)) {
-      LosePicture("the window cannot show the picture any more (" + why + ")");
-      return;
-    }
-    SDL_ClearError();
-    if (!PresentOnce()) {
-      LosePicture("the window cannot show the picture any more (" + SdlReason() + ")");
-    }
-  }
-
-  bool PresentOnce() {
+  // Shows what changed since the last frame drawn; false when SDL failed.
+  bool Draw() {
     const std::vector<Rect>& rects = scaler_.Update(frame_.pixels, *frame_.dac);
     if (use_renderer_) {
       if (texture_ == nullptr) return false;
@@ -346,8 +330,8 @@ class WindowBackend : public Backend {
   bool video_ = false;
   bool probed_ = false;
   bool display_ = false;
-  bool picture_lost_ = false;
-  bool quit_pending_ = false;  // the picture is lost: a quit for the front end
+  bool resized_ = false;  // the window has a new size, not yet taken
+  PictureLoss loss_;
   std::string init_error_;
   std::string driver_;
   std::string refusal_;             // why the probe said no

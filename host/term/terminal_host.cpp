@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/picture_loss.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
@@ -71,10 +72,7 @@ class TerminalBackend : public Backend {
       quit_told_ = true;
       return KeyEvent{KeyEvent::Kind::kQuit};
     }
-    if (lost_ && !lost_told_) {
-      lost_told_ = true;
-      return KeyEvent{KeyEvent::Kind::kQuit};
-    }
+    if (auto quit = loss_.TakeQuit()) return quit;
     if (events_.empty()) {
       std::vector<KeyEvent> due;
       input_.Poll(Now(), due);
@@ -121,7 +119,7 @@ class TerminalBackend : public Backend {
   }
 
   Presented Present(const Frame& frame) override {
-    if (!link_ || lost_) return Presented::kSkipped;
+    if (!link_ || loss_.lost()) return Presented::kSkipped;
     if (term::TakeResized()) {
       if (!size_setting_) {
         if (const auto size = term::WindowSize(term::OutputFd())) size_ = *size;
@@ -183,7 +181,7 @@ class TerminalBackend : public Backend {
       input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
     } else if (n < 0) {
       // The other end hung up (a door's caller, a closed pipe): the run ends.
-      Lose("the terminal's input has ended");
+      loss_.Lose("the terminal's input has ended");
     }
   }
 
@@ -195,21 +193,14 @@ class TerminalBackend : public Backend {
 
   void CheckLink() {
     if (link_->gone()) {
-      Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
+      loss_.Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
     }
-  }
-
-  // The picture cannot reach anyone any more: the run ends by the intro's own path.
-  void Lose(const std::string& why) {
-    if (lost_) return;
-    lost_ = true;
-    std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
   }
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
     if (link_) {
-      if (!lost_) link_->Drain(Now() + kDrainTime);
+      if (!loss_.lost()) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
       link_.reset();
     }
@@ -223,8 +214,7 @@ class TerminalBackend : public Backend {
   std::optional<term::TermSize> size_setting_;
   bool opened_ = false;
   bool open_ = false;
-  bool lost_ = false;
-  bool lost_told_ = false;
+  PictureLoss loss_;  // the terminal cannot be reached any more
   bool quit_told_ = false;
   std::string refusal_;
   term::TakenTerminal taken_;
