@@ -150,7 +150,7 @@ for case in "3 1 960x720" "5 2 1600x1200" "2 0 640x480"; do
       fail "$name: no line says the look fell back to sharp: $(head -3 "$work/look.err")"
   else
     cmp -s "$work/crt.rgb" "$work/sharp.rgb" && fail "$name: the CRT look is the sharp picture"
-    python3 "$here/look_check.py" "$work/crt.rgb" "$work/sharp.rgb" "${size%x*}" "${size#*x}" "$per_row" ||
+    python3 "$here/../look_check.py" "$work/crt.rgb" "$work/sharp.rgb" "${size%x*}" "${size#*x}" "$per_row" ||
       { fail "$name: not a CRT's scanlines and grille"; cp "$work/crt.rgb.png" "/tmp/e2e-look-crt-$scale.png"; }
   fi
   xdotool key --window "$wid" Pause
