@@ -8,7 +8,7 @@ var page = {
   gl: null,        // its context and what the shader needs, once made; false where none
   crtShader: '',   // host/crt.glsl, written into the page beside this script
   shots: 0,        // screenshots downloaded
-  hintText: '',
+  hintText: '',    // the hint as it was before a pause
   text: document.getElementById('text'),
   dos: document.getElementById('dos'),
   hint: document.getElementById('hint'),
@@ -118,7 +118,9 @@ page.reducedMotion = function () {
 
 // The CRT look's canvas and shader, made the first time; false where WebGL2 is not to be had.
 page.startGl = function () {
-  var gl = page.glass.getContext('webgl2', {alpha: false, antialias: false, depth: false});
+  // The drawing buffer is kept: a picture that stands still (a pause) can be read back whole.
+  var gl = page.glass.getContext('webgl2', {alpha: false, antialias: false, depth: false,
+    preserveDrawingBuffer: true});
   if (!gl) return false;
   var header = '#version 300 es\nprecision highp float;\nprecision highp int;\n';
   var compile = function (kind, text) {
@@ -184,7 +186,7 @@ page.crt = function (pixels, x, y, width, height, scanlines) {
 
 // The sharp look's canvas on show again. A 2D canvas drawn past the page's compositing
 // (desynchronized) does not show its pixels right once it has been hidden: the sharp look
-// gets a fresh one, which the program then draws whole.
+// gets a fresh one, composited as usual, which the program then draws whole.
 page.sharp = function () {
   if (!page.glassOn) return;
   page.glassOn = false;
@@ -196,7 +198,7 @@ page.sharp = function () {
   if (page.observer) page.observe(fresh);
   fresh.width = page.glass.width;
   fresh.height = page.glass.height;
-  page.context = fresh.getContext('2d', {alpha: false, desynchronized: true});
+  page.context = fresh.getContext('2d', {alpha: false});
   page.screen(page.running);
   page.keepFullscreen(page.glass, fresh);
 };
@@ -226,8 +228,12 @@ page.screenshot = function (rgba, number) {
 
 // The clock stood still (on) or goes on: the hint says how to go on, and a click on it does.
 page.paused = function (on) {
-  if (on && !page.hintText) page.hintText = page.hint.textContent;
-  page.hint.textContent = on ? 'Paused: press Pause, or click here, to go on' : page.hintText;
+  if (on) {
+    page.hintText = page.hint.innerHTML;
+    page.hint.textContent = 'Paused: press Pause, or click here, to go on';
+  } else if (page.hintText) {
+    page.hint.innerHTML = page.hintText;
+  }
   page.hint.style.cursor = on ? 'pointer' : '';
   page.isPaused = !!on;
 };
@@ -272,7 +278,6 @@ page.focusLost = function () {
 // does nothing.
 page.touchHint = function () {
   page.hint.textContent = 'Touch and hold the picture to end';
-  page.hintText = '';
 };
 page.touchStart = function (e) {
   if (!page.running) return;

@@ -88,9 +88,9 @@ async function checkCanvas(page, what) {
 
 // Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
 // {width, height, data} with data as RGBA bytes (carried as base64, much faster than an array).
-const grab = async (page) => {
-  const img = await page.evaluate(() => {
-    const c = document.getElementById('screen');
+const grab = async (page, id = 'screen') => {
+  const img = await page.evaluate((id) => {
+    const c = document.getElementById(id);
     const copy = document.createElement('canvas');
     copy.width = c.width;
     copy.height = c.height;
@@ -100,7 +100,7 @@ const grab = async (page) => {
     let text = '';
     for (let i = 0; i < d.data.length; i += 0x8000) text += String.fromCharCode.apply(null, d.data.subarray(i, i + 0x8000));
     return { width: d.width, height: d.height, data: btoa(text) };
-  });
+  }, id);
   return { width: img.width, height: img.height, data: Buffer.from(img.data, 'base64') };
 };
 const at = (img, x, y) => [...img.data.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 3)];
@@ -486,14 +486,8 @@ try {
   }
 
   section('the CRT look');
-  // The look on show, as the screen shows it.
-  const shoot = async (page) => {
-    const r = await page.evaluate(() => {
-      const b = (page.glassOn ? page.glass : page.canvas).getBoundingClientRect();
-      return [b.left, b.top, b.width, b.height];
-    });
-    return decodePng(Buffer.from(await page.screenshot({ clip: { x: r[0], y: r[1], width: r[2], height: r[3] } })));
-  };
+  // The canvas of the look on show (the CRT look's keeps its drawing buffer).
+  const shoot = async (page) => grab(page, (await page.evaluate(() => page.glassOn)) ? 'glass' : 'screen');
   const work = mkdtempSync(join(tmpdir(), 'zorvex-e2e-'));
   const rgbFile = (img, name) => {
     const rgb = Buffer.alloc(img.width * img.height * 3);
@@ -541,6 +535,26 @@ try {
           }
         }
         await page.keyboard.press('Pause');
+        await checkEnds(page, what, ...escape(page));
+      } finally {
+        await chromium.close();
+      }
+    }
+
+    // Without WebGL2 the CRT look is the 2D canvas's sharp picture.
+    {
+      const what = 'crt without WebGL';
+      const chromium = await launch(['--disable-webgl']);
+      try {
+        const page = await chromium.browser.newPage();
+        watch(page, what, [server.url + '?look=crt']);
+        await page.setViewport({ width: 1000, height: 700 });
+        await page.goto(server.url + '?look=crt');
+        await started(page);
+        await sleep(1000);
+        const state = await page.evaluate(() => ({ gl: page.gl, glass: page.glassOn }));
+        if (state.gl !== false || state.glass) fail(`${what}: ${JSON.stringify(state)}, expected no GL and the 2D canvas`);
+        await checkLogo(page, what);
         await checkEnds(page, what, ...escape(page));
       } finally {
         await chromium.close();

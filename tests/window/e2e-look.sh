@@ -159,6 +159,23 @@ for case in "3 1 960x720" "5 2 1600x1200" "2 0 640x480"; do
   grep -q "^window: gl, $size," "$work/look.err" || fail "$name: not drawn with OpenGL: $(grep "^window: " "$work/look.err")"
 done
 
+# ---- No OpenGL to be had: the window is made as ever, sharp, and a line says why ----------
+note "crt without OpenGL"
+ZORVEX_LOOK=crt SDL_OPENGL_LIBRARY="$work/no-such-libGL.so" ZORVEX_STATS=1 "$zorvex" >"$work/nogl" 2>"$work/nogl.err" &
+zpid=$!
+pids+=($zpid)
+if wid=$(wait_window); then
+  sleep 0.5
+  hold_escape "$wid" "$zpid"
+  [ "$rc" -eq 0 ] || fail "crt without OpenGL: exit code $rc; stderr: $(tail -3 "$work/nogl.err")"
+  grep -q "^window: the CRT look drawn sharp: no OpenGL window: " "$work/nogl.err" ||
+    fail "crt without OpenGL: no line says so: $(head -3 "$work/nogl.err")"
+  grep -q "^window: surface, 960x720," "$work/nogl.err" ||
+    fail "crt without OpenGL: not drawn into the window surface: $(grep "^window: " "$work/nogl.err")"
+else
+  fail "crt without OpenGL: no window appeared: $(cat "$work/nogl.err")"
+fi
+
 # ---- Ctrl+F5: screenshots ------------------------------------------------------------------
 note "screenshots"
 mkdir "$work/pictures"
