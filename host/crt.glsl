@@ -36,21 +36,18 @@ void main() {
   vec3 rgb = mix(Texel(left, row), Texel(left + 1.0, row), blend);
 
   // Down: the beam's profile 1 - depth cos(2 pi u) over the scanline position u, averaged over
-  // the window row's height so that it never beats against the rows. Its mean is one.
+  // the window row's height h (in scanlines) so that it never beats against the rows: the
+  // mean of cos over [u - h/2, u + h/2] is cos(2 pi u) sin(pi h) / (pi h). Its mean is one.
   float height = scanlines / picture.w;
   float u = at.y * scanlines;
-  float lo = u - 0.5 * height;
-  float hi = u + 0.5 * height;
-  float wave = (sin(2.0 * kPi * hi) - sin(2.0 * kPi * lo)) / (2.0 * kPi * height);
+  float wave = cos(2.0 * kPi * u) * sin(kPi * height) / (kPi * height);
   float peak = max(rgb.r, max(rgb.g, rgb.b));
   float depth = kDepth * (1.0 - kBloom * peak);
   rgb *= 1.0 - depth * wave;
 
   // The grille: this column's stripe a little brighter, the other two a little darker.
   int stripe = int(mod(gl_FragCoord.x, 3.0));
-  vec3 grille = vec3(1.0 - kGrille);
-  grille[stripe] = 1.0 + 2.0 * kGrille;
-  rgb *= grille;
+  rgb *= vec3(1.0 - kGrille) + 3.0 * kGrille * vec3(equal(ivec3(stripe), ivec3(0, 1, 2)));
 
   colour = vec4(clamp(rgb, 0.0, 1.0), 1.0);
 }

@@ -118,9 +118,7 @@ page.reducedMotion = function () {
 
 // The CRT look's canvas and shader, made the first time; false where WebGL2 is not to be had.
 page.startGl = function () {
-  // The drawing buffer is kept: a picture that stands still (a pause) can be read back whole.
-  var gl = page.glass.getContext('webgl2', {alpha: false, antialias: false, depth: false,
-    preserveDrawingBuffer: true});
+  var gl = page.glass.getContext('webgl2', {alpha: false, antialias: false, depth: false});
   if (!gl) return false;
   var header = '#version 300 es\nprecision highp float;\nprecision highp int;\n';
   var compile = function (kind, text) {

@@ -486,8 +486,16 @@ try {
   }
 
   section('the CRT look');
-  // The canvas of the look on show (the CRT look's keeps its drawing buffer).
-  const shoot = async (page) => grab(page, (await page.evaluate(() => page.glassOn)) ? 'glass' : 'screen');
+  // The look on show: the CRT look's canvas as the screen shows it (its drawing buffer is not
+  // kept after it is shown), the sharp look's canvas as it holds it.
+  const shoot = async (page) => {
+    const r = await page.evaluate(() => {
+      const b = page.glass.getBoundingClientRect();
+      return page.glassOn ? [b.left, b.top, b.width, b.height] : null;
+    });
+    if (!r) return grab(page);
+    return decodePng(Buffer.from(await page.screenshot({ clip: { x: r[0], y: r[1], width: r[2], height: r[3] } })));
+  };
   const work = mkdtempSync(join(tmpdir(), 'zorvex-e2e-'));
   const rgbFile = (img, name) => {
     const rgb = Buffer.alloc(img.width * img.height * 3);
