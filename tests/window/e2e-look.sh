@@ -159,6 +159,36 @@ for case in "3 1 960x720" "5 2 1600x1200" "2 0 640x480"; do
   grep -q "^window: gl, $size," "$work/look.err" || fail "$name: not drawn with OpenGL: $(grep "^window: " "$work/look.err")"
 done
 
+# ---- The look follows the window's size: sharp when too small, scanlines again when large -----
+note "crt through resizes"
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  ZORVEX_LOOK=crt ZORVEX_STATS=1 "$zorvex" >"$work/resize" 2>"$work/resize.err" &
+zpid=$!
+pids+=($zpid)
+if wid=$(wait_window); then
+  xdotool windowmove "$wid" 0 0  # room on the screen for the largest
+  for size in "1 1" "319 240" "2 300" "1600 1200"; do
+    # shellcheck disable=SC2086
+    xdotool windowsize "$wid" $size
+    sleep 0.5
+    kill -0 "$zpid" 2>/dev/null || break
+  done
+  xdotool key --window "$wid" Pause
+  settle "$wid" "$work/big.rgb" || fail "crt through resizes: the paused picture does not stand still"
+  xdotool key --window "$wid" ctrl+F6
+  settle "$wid" "$work/big-sharp.rgb" || fail "crt through resizes: the sharp look does not stand still"
+  [ "$shot_size" = 1600x1200 ] || fail "crt through resizes: the window is $shot_size"
+  python3 "$here/../look_check.py" "$work/big.rgb" "$work/big-sharp.rgb" 1600 1200 2 ||
+    fail "crt through resizes: no scanlines at 1600x1200 after the window was made small"
+  xdotool key --window "$wid" Pause
+  hold_escape "$wid" "$zpid"
+  [ "$rc" -eq 0 ] || fail "crt through resizes: exit code $rc; stderr: $(tail -3 "$work/resize.err")"
+  grep -q "^window: gl, 1600x1200," "$work/resize.err" || fail "crt through resizes: $(grep "^window: " "$work/resize.err")"
+  grep -q "too small for scanlines" "$work/resize.err" || fail "crt through resizes: no line says the small window drew sharp"
+else
+  fail "crt through resizes: no window appeared"
+fi
+
 # ---- No OpenGL to be had: the window is made as ever, sharp, and a line says why ----------
 note "crt without OpenGL"
 ZORVEX_LOOK=crt SDL_OPENGL_LIBRARY="$work/no-such-libGL.so" ZORVEX_STATS=1 "$zorvex" >"$work/nogl" 2>"$work/nogl.err" &
