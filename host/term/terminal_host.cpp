@@ -75,7 +75,8 @@ class TerminalBackend : public Backend {
     if (auto quit = loss_.TakeQuit()) return quit;
     if (events_.empty()) {
       std::vector<KeyEvent> due;
-      input_.Poll(Now(), due);
+      const int fd = term::TerminalTaken() ? term::InputFd() : -1;
+      if (term::PollInput(fd, input_, Now(), due) < 0) InputEnded();
       events_.insert(events_.end(), due.begin(), due.end());
     }
     if (events_.empty()) return std::nullopt;
@@ -171,7 +172,10 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+    painter_.Configure(
+        mode_,
+        term::LayoutPicture(size_.cols, rows, cell, term::LargestPicture(IsPixelMode(mode_), cell)),
+        cell);
   }
 
   void ReadInput() {
@@ -180,9 +184,14 @@ class TerminalBackend : public Backend {
     if (n > 0) {
       input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
     } else if (n < 0) {
-      // The other end hung up (a door's caller, a closed pipe): the run ends.
-      loss_.Lose("the terminal's input has ended");
+      InputEnded();
     }
+  }
+
+  // The other end hung up (a door's caller, a closed pipe): the run ends.
+  void InputEnded() {
+    input_ended_ = true;
+    loss_.Lose("the terminal's input has ended");
   }
 
   void Pump() {
@@ -199,12 +208,19 @@ class TerminalBackend : public Backend {
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
+    bool gone = false;
     if (link_) {
       if (!loss_.lost()) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
+      gone = link_->gone();
       link_.reset();
     }
+    // A terminal that went away takes the program's lines with it: the run still ends as
+    // after Escape, with nothing left to report.
+    gone = open_ && term::TerminalTaken() &&
+           (gone || term::FarEndGone(term::OutputFd(), term::InputFd(), input_ended_));
     term::GiveBackTerminal();
+    if (gone) term::DropOutputTo(term::OutputFd());
     if (open_) platform::HoldOutput(false);
   }
 
@@ -215,6 +231,7 @@ class TerminalBackend : public Backend {
   bool opened_ = false;
   bool open_ = false;
   PictureLoss loss_;  // the terminal cannot be reached any more
+  bool input_ended_ = false;
   bool quit_told_ = false;
   std::string refusal_;
   term::TakenTerminal taken_;
