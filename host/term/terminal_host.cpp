@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/picture_loss.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
@@ -76,10 +77,7 @@ class TerminalBackend : public Backend {
       quit_told_ = true;
       return KeyEvent{KeyEvent::Kind::kQuit};
     }
-    if (lost_ && !lost_told_) {
-      lost_told_ = true;
-      return KeyEvent{KeyEvent::Kind::kQuit};
-    }
+    if (auto quit = loss_.TakeQuit()) return quit;
     if (events_.empty()) {
       std::vector<KeyEvent> due;
       const int fd = term::TerminalTaken() ? term::InputFd() : -1;
@@ -131,7 +129,7 @@ class TerminalBackend : public Backend {
   }
 
   Presented Present(const Frame& frame) override {
-    if (!link_ || lost_) return Presented::kSkipped;
+    if (!link_ || loss_.lost()) return Presented::kSkipped;
     if (term::TakeResized()) {
       if (!size_setting_) {
         if (const auto size = term::WindowSize(term::OutputFd())) size_ = *size;
@@ -246,7 +244,7 @@ class TerminalBackend : public Backend {
   // The other end hung up (a door's caller, a closed pipe): the run ends.
   void InputEnded() {
     input_ended_ = true;
-    Lose("the terminal's input has ended");
+    loss_.Lose("the terminal's input has ended");
   }
 
   void Pump() {
@@ -264,22 +262,15 @@ class TerminalBackend : public Backend {
 
   void CheckLink() {
     if (link_->gone()) {
-      Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
+      loss_.Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
     }
-  }
-
-  // The picture cannot reach anyone any more: the run ends by the intro's own path.
-  void Lose(const std::string& why) {
-    if (lost_) return;
-    lost_ = true;
-    std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
   }
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
     bool gone = false;
     if (link_) {
-      if (!lost_) link_->Drain(Now() + kDrainTime);
+      if (!loss_.lost()) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
       gone = link_->gone();
       link_.reset();
@@ -300,9 +291,8 @@ class TerminalBackend : public Backend {
   std::optional<term::TermSize> size_setting_;
   bool opened_ = false;
   bool open_ = false;
-  bool lost_ = false;
+  PictureLoss loss_;  // the terminal cannot be reached any more
   bool input_ended_ = false;
-  bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;
   term::TakenTerminal taken_;
