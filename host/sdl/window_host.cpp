@@ -46,8 +46,9 @@ class WindowBackend : public Backend {
   explicit WindowBackend(const HostSettings& settings)
       : settings_(settings),
         aspect_(settings.square_pixels ? Aspect::kSquare : Aspect::k4x3),
-        use_renderer_(settings.present == "renderer" ||
-                      (settings.present.empty() && settings.vsync)) {
+        use_renderer_(settings.present.value_or(settings.vsync ? PresentPath::kRenderer
+                                                               : PresentPath::kSurface) ==
+                      PresentPath::kRenderer) {
     AvoidAbsentWayland();
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!video_) init_error_ = SDL_GetError();

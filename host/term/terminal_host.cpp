@@ -102,7 +102,7 @@ class TerminalBackend : public Backend {
     platform::HoldOutput(true);
     // A terminal that says it draws sixels does, whatever its name.
     const auto& attributes = taken_.device_attributes;
-    if (!forced_ && !IsPixelMode(mode_) &&
+    if (!forced_ && !term::IsPixelMode(mode_) &&
         std::find(attributes.begin(), attributes.end(), kSixelAttribute) != attributes.end()) {
       mode_ = Mode::kSixel;
     }
@@ -163,7 +163,7 @@ class TerminalBackend : public Backend {
     const term::CellRect& p = painter_.picture();
     char text[160];
     std::snprintf(text, sizeof text, "mode %s, %dx%d cells, picture %dx%d at %d,%d",
-                  std::string(term::ModeName(mode_)).c_str(), size_.cols, size_.rows, p.columns,
+                  std::string(TermModeName(mode_)).c_str(), size_.cols, size_.rows, p.columns,
                   p.rows, p.x, p.y);
     return text;
   }
@@ -241,22 +241,14 @@ class TerminalBackend : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& error) {
-  std::optional<Mode> forced;
-  if (!settings.term_mode.empty()) {
-    forced = term::ParseMode(settings.term_mode);
-    if (!forced) {
-      error = "ZORVEX_TERM=\"" + settings.term_mode + "\": not a terminal mode";
-      return nullptr;
-    }
-  }
-  const term::SizeSetting size = term::ReadSizeSetting();
-  if (!size.error.empty()) {
-    error = size.error;
-    return nullptr;
+std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& /*error*/) {
+  std::optional<term::TermSize> size;
+  if (settings.term_size) {
+    size = term::ClampSize(term::TermSize{settings.term_size->cols, settings.term_size->rows});
   }
   return std::make_unique<Frontend>(
-      std::make_unique<TerminalBackend>(settings, forced, term::DetectMode(environ), size.size),
+      std::make_unique<TerminalBackend>(settings, settings.term_mode, term::DetectMode(environ),
+                                        size),
       FrontendOptionsFor("terminal", settings));
 }
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/key_state.h"
+#include "host/settings.h"
 #include "host/term/input.h"
 
 namespace host::term {
@@ -28,18 +29,9 @@ struct TermSize {
   bool operator==(const TermSize&) const = default;
 };
 
-// ZORVEX_TERM_SIZE=COLSxROWS, each 1..1000: the size of a terminal that cannot be asked by
-// ioctl (a BBS door's socket or pipe).
-inline constexpr const char* kSizeVariable = "ZORVEX_TERM_SIZE";
-inline constexpr int kLargestSide = 1000;
-std::optional<TermSize> ParseTermSize(std::string_view text);
-// The setting, or an error text in the settings' form (NAME="value": expected ...).
-struct SizeSetting {
-  std::optional<TermSize> size;
-  std::string error;  // empty when all went well
-};
-SizeSetting ReadSizeSetting();
-SizeSetting ReadSizeSetting(std::optional<std::string> (*lookup)(const char* name));
+// A size as the picture can use it: each side at most kLargestTermSide (from the terminal's
+// answer or the setting).
+TermSize ClampSize(TermSize size);
 
 // The size of the terminal on `fd` by TIOCGWINSZ, when it is a terminal that knows it.
 std::optional<TermSize> WindowSize(int fd);
