@@ -183,7 +183,8 @@ constexpr std::array kTable{
               return Number<int>(self, text, s.scale);
             }},
     Setting{"ZORVEX_ASPECT", "4:3|square", "4:3",
-            "The shape a VGA monitor gave mode 13h, or square pixels.",
+            "The shape a VGA monitor gave mode 13h, or square pixels; in the window and in the "
+            "terminal.",
             [](const Setting& self, Text text, Settings& s, std::string&) {
               return Choose(self, text, s.square_pixels, kAspects);
             }},

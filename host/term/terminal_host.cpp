@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/steady_clock.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
@@ -173,7 +174,8 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+    const Aspect aspect = settings_.square_pixels ? Aspect::kSquare : Aspect::k4x3;
+    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell, aspect), cell, aspect);
   }
 
   void ReadInput() {
