@@ -12,6 +12,7 @@
 #include "host/scaler.h"
 #include "host/sdl/events.h"
 #include "host/sdl/surface_target.h"
+#include "host/steady_clock.h"
 #include "host/window_host.h"
 
 namespace host {

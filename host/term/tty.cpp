@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "host/settings.h"
+#include "host/steady_clock.h"
 
 namespace host::term {
 namespace {

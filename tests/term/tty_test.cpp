@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+#include "host/steady_clock.h"
+
 namespace host::term {
 namespace {
 
