@@ -78,7 +78,8 @@ class TerminalBackend : public Backend {
     }
     if (events_.empty()) {
       std::vector<KeyEvent> due;
-      input_.Poll(Now(), due);
+      const int fd = term::TerminalTaken() ? term::InputFd() : -1;
+      if (term::PollInput(fd, input_, Now(), due) < 0) InputEnded();
       events_.insert(events_.end(), due.begin(), due.end());
     }
     if (events_.empty()) return std::nullopt;
@@ -175,7 +176,9 @@ class TerminalBackend : public Backend {
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
     const Aspect aspect = settings_.square_pixels ? Aspect::kSquare : Aspect::k4x3;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell, aspect), cell, aspect);
+    const term::PictureLimit limit = term::LargestPicture(term::IsPixelMode(mode_), cell);
+    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell, limit, aspect), cell,
+                       aspect);
   }
 
   void ReadInput() {
@@ -184,9 +187,14 @@ class TerminalBackend : public Backend {
     if (n > 0) {
       input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
     } else if (n < 0) {
-      // The other end hung up (a door's caller, a closed pipe): the run ends.
-      Lose("the terminal's input has ended");
+      InputEnded();
     }
+  }
+
+  // The other end hung up (a door's caller, a closed pipe): the run ends.
+  void InputEnded() {
+    input_ended_ = true;
+    Lose("the terminal's input has ended");
   }
 
   void Pump() {
@@ -210,12 +218,19 @@ class TerminalBackend : public Backend {
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
+    bool gone = false;
     if (link_) {
       if (!lost_) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
+      gone = link_->gone();
       link_.reset();
     }
+    // A terminal that went away takes the program's lines with it: the run still ends as
+    // after Escape, with nothing left to report.
+    gone = open_ && term::TerminalTaken() &&
+           (gone || term::FarEndGone(term::OutputFd(), term::InputFd(), input_ended_));
     term::GiveBackTerminal();
+    if (gone) term::DropOutputTo(term::OutputFd());
     if (open_) platform::HoldOutput(false);
   }
 
@@ -226,6 +241,7 @@ class TerminalBackend : public Backend {
   bool opened_ = false;
   bool open_ = false;
   bool lost_ = false;
+  bool input_ended_ = false;
   bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;
@@ -246,7 +262,7 @@ class TerminalBackend : public Backend {
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& /*error*/) {
   std::optional<term::TermSize> size;
   if (settings.term_size) {
-    size = term::ClampSize(term::TermSize{settings.term_size->cols, settings.term_size->rows});
+    size = term::ClampTermSize(term::TermSize{settings.term_size->cols, settings.term_size->rows});
   }
   return std::make_unique<Frontend>(
       std::make_unique<TerminalBackend>(settings, settings.term_mode, term::DetectMode(environ),
