@@ -28,8 +28,17 @@ struct KeyEvent {
   bool repeat = false;  // the host's own auto-repeat, not a new press (kDown)
 };
 
-// What the host itself does about an event, beyond the bytes.
-enum class HostAction : std::uint8_t { kNone, kToggleFullscreen, kQuit };
+// What the host itself does about an event, beyond the bytes. The keys of these actions never
+// reach the program: Alt+Enter (fullscreen), Pause with or without Alt (the VGA clock stops or
+// goes on), Ctrl+F5 (a screenshot) and Ctrl+F6 (the other look); Alt and Ctrl themselves do.
+enum class HostAction : std::uint8_t {
+  kNone,
+  kToggleFullscreen,
+  kQuit,
+  kPause,
+  kScreenshot,
+  kSwitchLook
+};
 
 class KeyState {
  public:

@@ -19,9 +19,12 @@ bool Set(const char* name) {
 
 }  // namespace
 
-HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_host) {
+HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_host,
+                              bool have_window_host) {
   if (settings.host_chosen) return settings.host;
-  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return HostSettings::Kind::kWindow;
+  if (have_window_host && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))) {
+    return HostSettings::Kind::kWindow;
+  }
   if (have_terminal_host && isatty(0) == 1 && isatty(1) == 1) return HostSettings::Kind::kTerminal;
   return HostSettings::Kind::kWindow;
 }
@@ -29,7 +32,8 @@ HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_h
 int RunHosted(const HostSettings& settings, void (*main_procedure)(), WindowHostFactory make_window,
               TerminalHostFactory make_terminal) {
   std::unique_ptr<Host> host;
-  const HostSettings::Kind kind = ChooseHost(settings, make_terminal != nullptr);
+  const HostSettings::Kind kind =
+      ChooseHost(settings, make_terminal != nullptr, make_window != nullptr);
   if (kind == HostSettings::Kind::kTerminal) {
     std::string error;
     if (make_terminal != nullptr) host = make_terminal(settings, error);
@@ -38,6 +42,18 @@ int RunHosted(const HostSettings& settings, void (*main_procedure)(), WindowHost
                    error.empty() ? "no terminal host in this program" : error.c_str());
       return kBadSettingExit;
     }
+  }
+  platform::MachineConfig machine = settings.machine;
+  if (kind == HostSettings::Kind::kWindow && make_window == nullptr) {
+    if (settings.host_chosen) {
+      std::fprintf(stderr,
+                   "zorvex: this build has no window host (it was built without SDL2); "
+                   "ZORVEX_HOST=terminal or headless\n");
+      return kBadSettingExit;
+    }
+    // No window to show a picture in: the machine has no VGA, and the program refuses by its
+    // own path, as the window does without a display.
+    machine.vga = false;
   }
   if (kind == HostSettings::Kind::kWindow && make_window != nullptr) {
     std::string error;
@@ -49,7 +65,7 @@ int RunHosted(const HostSettings& settings, void (*main_procedure)(), WindowHost
     host =
         std::make_unique<HeadlessHost>(settings.keys, settings.pace_hz > 0 ? settings.pace_hz : 0);
   }
-  platform::Boot(settings.machine, *host);
+  platform::Boot(machine, *host);
   return platform::RunProgram(main_procedure);
 }
 

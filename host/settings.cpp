@@ -88,6 +88,7 @@ constexpr std::array kKeyboards{platform::KeyboardKind::kEnhanced, platform::Key
                                 platform::KeyboardKind::kOldBios};
 constexpr std::array kAspects{false, true};  // square pixels
 constexpr std::array kPresentPaths{PresentPath::kSurface, PresentPath::kRenderer};
+constexpr std::array kLooks{Look::kSharp, Look::kCrt};
 // In the order of ZORVEX_TERM's values.
 constexpr std::array kTermModes{TermMode::kKitty, TermMode::kSixel, TermMode::kTruecolor,
                                 TermMode::k256,   TermMode::k16,    TermMode::k8,
@@ -198,6 +199,18 @@ constexpr std::array kTable{
             "1 waits for the display's vertical sync (on the renderer path).",
             [](const Setting& self, Text text, Settings& s, std::string&) {
               return Choose(self, text, s.vsync, kOffOn);
+            }},
+    Setting{"ZORVEX_LOOK", "sharp|crt", "sharp",
+            "How the window and the page draw the picture: sharp shows the exact frames; crt "
+            "shows them as a VGA monitor did, drawn with OpenGL (WebGL2 in the page): each row "
+            "scanned twice, 400 scanlines with dark gaps between them (one scanline a row where "
+            "the picture is less than 1000 pixels high), an aperture grille, the beam's spot a "
+            "little wider than a pixel, and the picture as bright overall as the sharp one. "
+            "Below 600 pixels high, or where no OpenGL 3.3 (or OpenGL ES 3.0) can be had, it is "
+            "drawn sharp; ZORVEX_STATS=1 says so on standard error. Ctrl+F6 switches between the "
+            "two while the intro runs.",
+            [](const Setting& self, Text text, Settings& s, std::string&) {
+              return Choose(self, text, s.look, kLooks);
             }},
     Setting{"ZORVEX_TERM", "kitty|sixel|truecolor|256|16|8|cp437",
             "what chafa's terminal database makes of the environment (TERM, COLORTERM, ...), or "

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/headless_host.h"
+#include "host/look.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -58,7 +59,8 @@ struct HostSettings {
   bool square_pixels = false;          // aspect: 4:3 by default, square pixels (16:10) on request
   std::optional<PresentPath> present;  // none: the surface, or the renderer for vsync
   bool vsync = false;
-  std::optional<TermMode> term_mode;   // none: as the terminal says
+  Look look = Look::kSharp;           // window and page: the exact frames, or a VGA monitor's glass
+  std::optional<TermMode> term_mode;  // none: as the terminal says
   std::optional<TermCells> term_size;  // none: as the terminal says
   long baud = 0;                       // terminal: bits a second the output may use; 0 no limit
 };

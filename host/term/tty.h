@@ -21,6 +21,8 @@
 
 namespace host::term {
 
+class Telnet;
+
 // The size of the terminal on `fd` by TIOCGWINSZ (clamped), when it is a terminal that knows
 // it.
 std::optional<TermSize> WindowSize(int fd);
@@ -45,6 +47,9 @@ struct TakeOptions {
   std::optional<TermSize> size_setting;  // ZORVEX_TERM_SIZE, when given
   bool ask_kitty = true;
   Nanoseconds answer_wait = std::chrono::milliseconds(300);  // for the terminal's answers
+  // A telnet line: its opening is sent first, and what is read passes through it before the
+  // decoder (its answers are written at once).
+  Telnet* telnet = nullptr;
 };
 
 struct TakenTerminal {

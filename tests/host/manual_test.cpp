@@ -23,10 +23,11 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 // A setting read anywhere but through the table would be missing from the manual: every
-// ZORVEX_ name in the program's sources must be a row of the table.
+// ZORVEX_ name the program's sources quote (to read, set or name it) must be a row of the table.
+// (Build switches, such as ZORVEX_WINDOW_HOST, are not quoted.)
 TEST(Manual, EverySettingTheProgramNamesIsInTheTable) {
   const std::filesystem::path root = ZORVEX_SOURCE_DIR;
-  const std::regex name("ZORVEX_[A-Z0-9_]+");
+  const std::regex name("\"(ZORVEX_[A-Z0-9_]+)");
   std::set<std::string> unknown;
   std::size_t files = 0;
   for (const char* folder : {"host", "intro", "platform", "gfx", "keyboard", "pcx"}) {
@@ -36,8 +37,8 @@ TEST(Manual, EverySettingTheProgramNamesIsInTheTable) {
       ++files;
       const std::string text = ReadFile(entry.path());
       for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it) {
-        if (host::FindSetting(it->str()) == nullptr) {
-          unknown.insert(entry.path().lexically_relative(root).string() + ": " + it->str());
+        if (host::FindSetting((*it)[1].str()) == nullptr) {
+          unknown.insert(entry.path().lexically_relative(root).string() + ": " + (*it)[1].str());
         }
       }
     }

@@ -34,6 +34,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_EQ(defaults.settings.machine.cpu_class, -1);
   EXPECT_TRUE(defaults.settings.machine.vga);
   EXPECT_EQ(defaults.settings.present, std::nullopt);
+  EXPECT_EQ(defaults.settings.look, host::Look::kSharp);
   EXPECT_EQ(defaults.settings.term_mode, std::nullopt);
   EXPECT_EQ(defaults.settings.term_size, std::nullopt);
 
@@ -47,7 +48,8 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
                    {"ZORVEX_PACE", "70.086"},
                    {"ZORVEX_ASPECT", "square"},
                    {"ZORVEX_PRESENT", "renderer"},
-                   {"ZORVEX_VSYNC", "1"}});
+                   {"ZORVEX_VSYNC", "1"},
+                   {"ZORVEX_LOOK", "crt"}});
   ASSERT_TRUE(set.error.empty()) << set.error;
   EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kHeadless);
   EXPECT_TRUE(set.settings.host_chosen);
@@ -63,6 +65,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_TRUE(set.settings.square_pixels);
   EXPECT_EQ(set.settings.present, host::PresentPath::kRenderer);
   EXPECT_TRUE(set.settings.vsync);
+  EXPECT_EQ(set.settings.look, host::Look::kCrt);
 
   set = Read({{"ZORVEX_HOST", "terminal"},
               {"ZORVEX_TERM", "cp437"},
@@ -83,7 +86,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
       {"ZORVEX_PACE", "1e-12"},     {"ZORVEX_PACE", "0.999"},      {"ZORVEX_PACE", "1000.001"},
       {"ZORVEX_PACE", "-1"},        {"ZORVEX_PACE", "nan"},        {"ZORVEX_PACE", "inf"},
       {"ZORVEX_TERM", "vt52"},      {"ZORVEX_BAUD", "fast"},       {"ZORVEX_BAUD", "110"},
-      {"ZORVEX_KEYS", ":01"},       {"ZORVEX_MEMORY", "16777217"},
+      {"ZORVEX_KEYS", ":01"},       {"ZORVEX_MEMORY", "16777217"}, {"ZORVEX_LOOK", "soft"},
   };
   for (const auto& [name, value] : bad) {
     auto result = Read({{name, value}});
