@@ -255,7 +255,7 @@ class TerminalBackend : public Backend {
   }
 
   void SendReplies() {
-    if (!telnet_ || !link_ || !link_->Idle() || lost_) return;
+    if (!telnet_ || !link_ || !link_->Idle() || loss_.lost()) return;
     const std::string replies = telnet_->TakeReplies();
     if (!replies.empty()) link_->Send(replies, Now());
   }
