@@ -1,5 +1,6 @@
 // The headless host: scripted keys by frame number, frames to a sink, optional pacing.
 #include "host/headless_host.h"
+#include "host/steady_clock.h"
 
 #include <algorithm>
 #include <charconv>

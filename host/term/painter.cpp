@@ -26,6 +26,7 @@ constexpr int kGlyphSize = 8;
 
 struct Painter::State {
   Mode mode = Mode::kTruecolor;
+  Aspect aspect = Aspect::k4x3;
   CellRect picture;
   CellPixels cell = kDefaultCell;  // the terminal's cell in pixels
   CellPixels grid = kDefaultCell;  // a cell in the frame drawn: the terminal's, or chafa's
@@ -117,7 +118,7 @@ struct Painter::State {
 
   void ConfigurePixels() {
     SizePixels(cell);
-    geometry = ComputeGeometry({pixel_width, pixel_height}, Aspect::k4x3);
+    geometry = ComputeGeometry({pixel_width, pixel_height}, aspect);
     // The bars stay opaque black.
     scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, kRgbaBytes);
     encoder = mode == Mode::kKitty ? MakeKittyEncoder() : MakeSixelEncoder();
@@ -189,9 +190,10 @@ struct Painter::State {
 Painter::Painter() : s_(std::make_unique<State>()) {}
 Painter::~Painter() = default;
 
-void Painter::Configure(Mode mode, CellRect picture, CellPixels cell) {
+void Painter::Configure(Mode mode, CellRect picture, CellPixels cell, Aspect aspect) {
   s_->encoder.reset();
   s_->mode = mode;
+  s_->aspect = aspect;
   s_->picture = picture;
   s_->cell = cell.width > 0 && cell.height > 0 ? cell : kDefaultCell;
   s_->full = true;

@@ -53,7 +53,7 @@ class CastOutput : public FrameOutput {
   std::string Summary() const override {
     return std::to_string(events_) + " events from " + std::to_string(frames_) + " VGA frames, " +
            std::to_string(options_.cast_columns) + "x" + std::to_string(options_.cast_rows) +
-           " in " + std::string(host::term::ModeName(options_.cast_mode));
+           " in " + std::string(host::TermModeName(options_.cast_mode));
   }
 
  private:

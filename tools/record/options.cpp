@@ -92,7 +92,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
                  "hold Escape from this frame on: the intro ends there by its own path")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{kMany}));
   auto* scale_option =
-      app.add_option("--scale", o.scale, "whole scale factor, nearest neighbour (default 1)")
+      app.add_option("--scale", o.scale,
+                     "whole scale factor (default 1): a source pixel is that many pixels wide and, "
+                     "with square pixels, as many high; 4:3 makes it 1.2 times as high, blending "
+                     "the rows a source edge falls inside")
           ->check(CLI::Range(1, kMaxScale));
   auto* aspect_option =
       app.add_option("--aspect", aspect,
@@ -174,7 +177,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     o.cast_columns = columns;
     o.cast_rows = rows;
   }
-  if (cast_mode_option->count() > 0) o.cast_mode = *host::term::ParseMode(cast_mode);
+  if (cast_mode_option->count() > 0) {
+    for (host::term::Mode mode : {host::term::Mode::kTruecolor, host::term::Mode::k256,
+                                  host::term::Mode::k16, host::term::Mode::k8}) {
+      if (host::TermModeName(mode) == cast_mode) o.cast_mode = mode;
+    }
+  }
   if ((o.format == Format::kAnsi || o.format == Format::kCast) &&
       (scale_option->count() > 0 || aspect_option->count() > 0)) {
     result.exit_code = 2;
