@@ -15,13 +15,19 @@
 //    answers kSkipped without drawing: the schedule holds and the next frame shows all changes.
 //  - ToggleFullscreen (Alt+Enter) and Quitting (the rest of the run goes unseen) where it has
 //    them; Ended when the program is over; Describe for the first line of the stats.
-// The front end owns the backend; make one with std::make_unique<Frontend>(backend, options).
+//  - WriteOutput: where the program's standard output goes while it plays (by default this
+//    process's standard output).
+// The keyboard's bytes are handed to the program at safe points only (the program stands inside
+// Flip); when more come at once than its queue holds, those queued are delivered first, so that
+// no byte is lost. The front end owns the backend; make one with
+// std::make_unique<Frontend>(backend, options).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "host/key_state.h"
@@ -70,6 +76,8 @@ class Backend {
   virtual void Ended(int /*exit_code*/) {}
   // How the picture reaches the user, for the stats: e.g. "surface, 960x720, video driver x11".
   virtual std::string Describe() const { return {}; }
+  // The program wrote to its standard output.
+  virtual void WriteOutput(std::string_view text);
 };
 
 struct FrontendOptions {
@@ -93,16 +101,23 @@ class Frontend : public Host {
   bool OpenDisplay() override { return backend_->OpenDisplay(); }
   void ModeSet(std::uint8_t mode) override;
   void ShowFrame() override;
+  void WriteOutput(std::string_view text) override { backend_->WriteOutput(text); }
   void ProgramEnded(int exit_code) override;
 
+  // Frames written so far (shown or not), 1 the first.
+  std::uint64_t frames() const { return frames_; }
   const Pacer& pacer() const { return pacer_; }
   const KeyState& keys() const { return keys_; }
   std::uint64_t skipped() const { return skipped_; }
   // The stats as printed at the end.
   std::string StatsText() const;
 
+ protected:
+  Backend& backend() { return *backend_; }
+
  private:
   void Poll();
+  void QueueBytes();
   void WaitUntil(Nanoseconds when);
   void NoteCpu(Nanoseconds shown);
 

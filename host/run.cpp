@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/headless_host.h"
+#include "host/std_streams.h"
 
 namespace host {
 
@@ -59,8 +60,10 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
     if (!host && settings.host_chosen) return 2;
   }
   if (!host) {
-    host = std::make_unique<HeadlessHost>(std::move(keys),
-                                          settings.pace_hz > 0 ? settings.pace_hz : 0);
+    auto headless = std::make_unique<HeadlessHost>(std::move(keys),
+                                                   settings.pace_hz > 0 ? settings.pace_hz : 0);
+    headless->SetOutputHandler(WriteStandardOutput);
+    host = std::move(headless);
   }
   platform::Boot(settings.machine, *host);
   return platform::RunProgram(main_procedure);

@@ -38,7 +38,7 @@ int main() {
     intro::SetPageObserver(ReportPage);
   }
   const int code = host::RunHosted(intro::RunIntro, host::MakeWindowHost, host::MakeTerminalHost);
-  if (const int error = platform::OutputError(); error != 0) {
+  if (const int error = host::StandardOutputError(); error != 0) {
     std::fprintf(stderr, "zorvex: cannot write to standard output: %s\n", std::strerror(error));
     return kOutputFailed;
   }

@@ -2,10 +2,7 @@
 // output, exit and heap, with an optional observer of everything the program asks of them.
 #include "platform/pc.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -40,15 +37,10 @@ struct Machine {
   std::size_t keyboard_count = 0;
   bool delivering = false;
   std::uint32_t typematic_requests = 0;
-  std::uint32_t end_of_interrupts = 0;
 
   ExitProcedure exit_procedure = nullptr;
   std::uint64_t frames = 0;
-  int output_error = 0;
-  bool output_held = false;
-  std::string held_output;     // standard output kept while the host holds it
-  std::string_view line_text;  // the text of the line WriteLine is writing
-  bool writing_line = false;
+  std::string line;  // the line WriteLine writes, as a program's data segment would hold it
 
   // Heap: one arena of conventional memory, first fit over a free list.
   std::vector<std::uint8_t> arena;
@@ -161,16 +153,6 @@ void BiosKeyboard(Registers& r) {
   }
 }
 
-// The program's standard output on this process's own.
-void EchoOutput(const std::uint8_t* bytes, std::size_t count) {
-  Machine& m = M();
-  errno = 0;
-  const bool written = std::fwrite(bytes, 1, count, stdout) == count;
-  if ((std::fflush(stdout) != 0 || !written) && m.output_error == 0) {
-    m.output_error = errno != 0 ? errno : EIO;
-  }
-}
-
 void Dos(Registers& r) {
   Machine& m = M();
   switch (r.ah()) {
@@ -181,12 +163,9 @@ void Dos(Registers& r) {
       m.vectors[r.al()] = r.vector;
       break;
     case kDosWrite: {
-      if (m.config.echo_output && r.bx == 1) {
-        if (m.output_held) {
-          m.held_output.append(reinterpret_cast<const char*>(r.far_data), r.cx);
-        } else {
-          EchoOutput(r.far_data, r.cx);
-        }
+      // Standard output is the host's; every byte counts as written.
+      if (r.bx == 1 && m.host != nullptr && r.far_data != nullptr) {
+        m.host->WriteOutput(std::string_view(reinterpret_cast<const char*>(r.far_data), r.cx));
       }
       r.ax = r.cx;
       break;
@@ -219,10 +198,6 @@ Observer* SetObserver(Observer* next) {
 
 const MachineConfig& Config() {
   return M().config;
-}
-
-host::Host& CurrentHost() {
-  return *M().host;
 }
 
 std::uint8_t PortIn(std::uint16_t port) {
@@ -261,9 +236,6 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     case kPortSystemControl:
       m.system_control = value;
       break;
-    case kPortPicCommand:
-      if (value == kPicEndOfInterrupt) ++m.end_of_interrupts;
-      break;
     default:
       break;
   }
@@ -271,7 +243,6 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
 
 void Interrupt(std::uint8_t number, Registers& regs) {
   const Registers in = regs;
-  const bool line = std::exchange(M().writing_line, false);
   switch (number) {
     case kIntVideo:
       VideoBios(regs);
@@ -292,11 +263,6 @@ void Interrupt(std::uint8_t number, Registers& regs) {
   LogEntry entry{LogKind::kInterrupt, number};
   entry.in = in;
   entry.out = regs;
-  if (line) {  // WriteLine's own call: the text instead of a pointer into a passing buffer
-    entry.text = std::string(M().line_text);
-    entry.in.far_data = nullptr;
-    entry.out.far_data = nullptr;
-  }
   Record(entry);
 }
 
@@ -387,31 +353,14 @@ std::uint8_t ProbeCpuClass() {
 
 void WriteLine(std::string_view text) {
   Machine& m = M();
-  std::string line(text);
-  line += '\n';
+  m.line.assign(text);
+  m.line += '\n';
   Registers r;
   r.ax = static_cast<std::uint16_t>(kDosWrite << 8);
   r.bx = 1;
-  r.cx = static_cast<std::uint16_t>(line.size());
-  r.far_data = reinterpret_cast<const std::uint8_t*>(line.data());
-  m.line_text = text;
-  m.writing_line = true;
+  r.cx = static_cast<std::uint16_t>(m.line.size());
+  r.far_data = reinterpret_cast<const std::uint8_t*>(m.line.data());
   Interrupt(kIntDos, r);
-  m.line_text = {};
-  if (observer != nullptr) observer->LineWritten(text);
-}
-
-int OutputError() {
-  return M().output_error;
-}
-
-void HoldOutput(bool hold) {
-  Machine& m = M();
-  m.output_held = hold;
-  if (hold || m.held_output.empty()) return;
-  const std::string held = std::move(m.held_output);
-  m.held_output.clear();
-  EchoOutput(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
 }
 
 ExitProcedure SetExitProcedure(ExitProcedure procedure) {
@@ -513,37 +462,6 @@ int RunProgram(void (*main_procedure)()) {
 #endif
   if (M().host != nullptr) M().host->ProgramEnded(code);
   return code;
-}
-
-std::string Describe(const LogEntry& e) {
-  char buffer[160];
-  switch (e.kind) {
-    case LogKind::kPortIn:
-      std::snprintf(buffer, sizeof buffer, "in %03Xh=%02Xh", e.number, e.value);
-      break;
-    case LogKind::kPortOut:
-      std::snprintf(buffer, sizeof buffer, "out %03Xh,%02Xh", e.number, e.value);
-      break;
-    case LogKind::kInterrupt:
-      std::snprintf(buffer, sizeof buffer, "int %02Xh AX=%04Xh BX=%04Xh CX=%04Xh DX=%04Xh",
-                    e.number, e.in.ax, e.in.bx, e.in.cx, e.in.dx);
-      break;
-    case LogKind::kCpuProbe:
-      std::snprintf(buffer, sizeof buffer, "cpu probe");
-      break;
-    case LogKind::kAllocate:
-      std::snprintf(buffer, sizeof buffer, "allocate %u", e.size);
-      break;
-    case LogKind::kRelease:
-      std::snprintf(buffer, sizeof buffer, "release %u", e.size);
-      break;
-    case LogKind::kExit:
-      std::snprintf(buffer, sizeof buffer, "exit %u", e.value);
-      break;
-  }
-  std::string text = buffer;
-  if (!e.text.empty()) text += " \"" + e.text + "\"";
-  return text;
 }
 
 }  // namespace platform

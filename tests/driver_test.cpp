@@ -30,13 +30,15 @@ class DriverTest : public MachineTest {
     return r.vector;
   }
 
-  // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output.
+  // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output
+  // (each DOS write is one line, the one the host was given).
   std::vector<std::string> Milestones() {
     std::vector<std::string> lines;
+    std::size_t written = 0;
     for (const auto& e : testing_support::Log()) {
       using platform::LogKind;
       if (e.kind == LogKind::kAllocate || e.kind == LogKind::kRelease) {
-        lines.push_back(platform::Describe(e));
+        lines.push_back(testing_support::Describe(e));
       } else if (e.kind == LogKind::kInterrupt && e.number == platform::kIntDos &&
                  e.in.ah() == platform::kDosSetVector) {
         lines.push_back(e.in.vector == keyboard::KeyboardHandler ? "vector 9 -> ours"
@@ -46,10 +48,12 @@ class DriverTest : public MachineTest {
         char text[32];
         std::snprintf(text, sizeof text, "mode %02Xh", e.in.al());
         lines.push_back(text);
-      } else if (!e.text.empty()) {
-        lines.push_back("\"" + e.text + "\"");
+      } else if (e.kind == LogKind::kInterrupt && e.number == platform::kIntDos &&
+                 e.in.ah() == platform::kDosWrite) {
+        const auto& output = testing_support::OutputLines();
+        lines.push_back(written < output.size() ? "\"" + output[written++] + "\"" : "write");
       } else if (e.kind == LogKind::kExit) {
-        lines.push_back(platform::Describe(e));
+        lines.push_back(testing_support::Describe(e));
       }
     }
     return lines;
@@ -119,8 +123,8 @@ TEST_F(DriverTest, NormalRunStartsAndShutsDownInOrder) {
 // Which heap call gave which buffer: the sizes alone cannot tell Backdrop from WorkFrame.
 TEST_F(DriverTest, BuffersAreTakenAndGivenBackInTheSameOrder) {
   std::vector<const std::uint8_t*> buffers;
-  host.SetFrameSink([&](std::uint64_t frame) {
-    if (frame == 1) buffers = {intro::Backdrop(), intro::WorkFrame(), intro::UnderSprite()};
+  host.SetFrameHandler([&](const host::Frame& frame) {
+    if (frame.number == 1) buffers = {intro::Backdrop(), intro::WorkFrame(), intro::UnderSprite()};
   });
   ASSERT_EQ(Run(), 0);
   ASSERT_EQ(buffers.size(), 3u);
@@ -189,7 +193,7 @@ TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
   std::vector<std::string> writes;
   for (const auto& e : testing_support::Log()) {
     if (e.kind == platform::LogKind::kPortOut && e.number == platform::kPortDacWriteIndex) {
-      writes.push_back(platform::Describe(e));
+      writes.push_back(testing_support::Describe(e));
     }
   }
   EXPECT_EQ(writes, (std::vector<std::string>{"out 3C8h,29h", "out 3C8h,2Ah", "out 3C8h,2Bh",

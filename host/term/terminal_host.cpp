@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/std_streams.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
@@ -75,15 +75,14 @@ class TerminalBackend : public Backend {
       lost_told_ = true;
       return KeyEvent{KeyEvent::Kind::kQuit};
     }
-    if (events_.empty()) {
-      std::vector<KeyEvent> due;
-      input_.Poll(Now(), due);
-      events_.insert(events_.end(), due.begin(), due.end());
+    // Read into room kept from poll to poll: a poll allocates nothing.
+    if (next_event_ == events_.size()) {
+      events_.clear();
+      next_event_ = 0;
+      input_.Poll(Now(), events_);
     }
-    if (events_.empty()) return std::nullopt;
-    const KeyEvent event = events_.front();
-    events_.pop_front();
-    return event;
+    if (next_event_ == events_.size()) return std::nullopt;
+    return events_[next_event_++];
   }
 
   bool OpenDisplay() override {
@@ -99,7 +98,7 @@ class TerminalBackend : public Backend {
     open_ = true;
     // The program's own lines wait until the terminal is given back, as after a DOS program
     // its lines stand on the text screen.
-    platform::HoldOutput(true);
+    holding_output_ = true;
     // A terminal that says it draws sixels does, whatever its name.
     const auto& attributes = taken_.device_attributes;
     if (!forced_ && !IsPixelMode(mode_) &&
@@ -159,6 +158,14 @@ class TerminalBackend : public Backend {
     }
   }
 
+  void WriteOutput(std::string_view text) override {
+    if (holding_output_) {
+      held_output_.append(text);
+    } else {
+      Print(text);
+    }
+  }
+
   std::string Describe() const override {
     const term::CellRect& p = painter_.picture();
     char text[160];
@@ -206,6 +213,9 @@ class TerminalBackend : public Backend {
     std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
   }
 
+  // The program's output on the terminal's line: every byte of it passes here.
+  void Print(std::string_view text) { WriteStandardOutput(text); }
+
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
     if (link_) {
@@ -214,7 +224,11 @@ class TerminalBackend : public Backend {
       link_.reset();
     }
     term::GiveBackTerminal();
-    if (open_) platform::HoldOutput(false);
+    if (holding_output_) {
+      holding_output_ = false;
+      if (!held_output_.empty()) Print(held_output_);
+      held_output_.clear();
+    }
   }
 
   HostSettings settings_;
@@ -227,10 +241,13 @@ class TerminalBackend : public Backend {
   bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;
+  bool holding_output_ = false;
+  std::string held_output_;  // the program's output while the picture has the terminal
   term::TakenTerminal taken_;
   term::TermSize size_;
   term::InputDecoder input_;
-  std::deque<KeyEvent> events_;
+  std::vector<KeyEvent> events_;  // due, given out from next_event_ on
+  std::size_t next_event_ = 0;
   std::unique_ptr<Link> link_;
   Painter painter_;
   std::string frame_bytes_;

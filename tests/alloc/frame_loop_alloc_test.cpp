@@ -114,11 +114,11 @@ struct FrameCounts {
   std::uint64_t frames = 0;
 };
 void CountFrames(host::HeadlessHost& host, FrameCounts& counts) {
-  host.SetFrameSink([&counts](std::uint64_t frame) {
+  host.SetFrameHandler([&counts](const host::Frame& frame) {
     const std::uint64_t now = allocations.load(std::memory_order_relaxed);
-    if (frame == 1) counts.at_first = now;
+    if (frame.number == 1) counts.at_first = now;
     counts.at_last = now;
-    counts.frames = frame;
+    counts.frames = frame.number;
   });
 }
 
