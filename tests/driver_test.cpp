@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "intro/driver.h"
+#include "intro/flyin.h"
 #include "intro/orbit.h"
 #include "keyboard/keyboard.h"
 #include "platform/pc.h"
@@ -179,6 +180,25 @@ TEST_F(DriverTest, FramesForCyclesIsWhatARunShows) {
   for (const std::uint64_t frames : pages) page_frames += frames;
   EXPECT_EQ(cycle, 1 + page_frames) << "the backdrop's flip and the pages";
   EXPECT_EQ(intro::FramesForCycles(3), 1 + 3 * page_frames);
+}
+
+// Program load puts every module's variables back as before a run, whatever the run left: a
+// run stopped in the middle of a letter's flight leaves all of them set.
+TEST_F(DriverTest, ProgramLoadResetsWhatTheRunLeft) {
+  host.HoldEscapeFrom(40);
+  ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);
+  ASSERT_NE(intro::OrbitX[0], 0);
+  ASSERT_NE(intro::CurrentPage[0][0], 0);
+  ASSERT_NE(intro::OrbitIndex, 0);
+  intro::LoadProgram();
+  EXPECT_EQ(intro::OrbitX, intro::OrbitTable{});
+  EXPECT_EQ(intro::OrbitY, intro::OrbitTable{});
+  EXPECT_EQ(intro::CurrentPage, intro::TextPage{});
+  EXPECT_EQ(intro::LetterPos[0].x, 0);
+  EXPECT_EQ(intro::LetterPos[0].y, 0);
+  EXPECT_EQ(intro::OrbitIndex, 0);
+  EXPECT_EQ(intro::BallIndex, 0);
+  EXPECT_EQ(intro::PageNumber(), 0);
 }
 
 TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
