@@ -128,6 +128,10 @@ struct Painter::State {
   std::int32_t fg = -1;
   std::int32_t bg = -1;
   bool bold = false;
+  // Room kept from frame to frame, so that painting allocates nothing once it has seen a busy
+  // frame: the changed cells, and one cell's colour parameters.
+  std::vector<CellRect> changed;
+  std::string sgr;
 
   // Pixel modes.
   Scaler scaler;
@@ -185,7 +189,7 @@ struct Painter::State {
 
   // Sets the colours a cell needs, changing only what differs.
   void AppendColours(std::string& out, const Cell& c) {
-    std::string sgr;
+    sgr.clear();
     if (mode == Mode::kCp437) {
       const bool want_bold = c.fg >= 8 || (c.fg < 0 && bold);
       if (bold && !want_bold) {
@@ -335,8 +339,9 @@ struct Painter::State {
   }
 
   // The changed window rectangles as whole cells, overlapping ones merged.
-  std::vector<CellRect> ChangedCells(const std::vector<Rect>& rects) const {
-    std::vector<CellRect> cells;
+  const std::vector<CellRect>& ChangedCells(const std::vector<Rect>& rects) {
+    std::vector<CellRect>& cells = changed;
+    cells.clear();
     for (const Rect& r : rects) {
       const int x0 = r.x / grid.width;
       const int y0 = r.y / grid.height;
