@@ -93,9 +93,7 @@ void HeadlessBackend::HoldEscapeFrom(std::uint64_t frame) {
 }
 
 Nanoseconds HeadlessBackend::Now() {
-  if (paced_) return SteadyNow();
-  return Nanoseconds(static_cast<std::int64_t>(static_cast<double>(platform::FramesWritten()) *
-                                               1e9 / kVgaMode13hHz));
+  return paced_ ? SteadyNow() : Nanoseconds(0);
 }
 
 void HeadlessBackend::SleepUntil(Nanoseconds when) {

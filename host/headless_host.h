@@ -35,7 +35,7 @@ class HeadlessBackend : public Backend {
   void SetOutputHandler(OutputHandler handler) { output_handler_ = std::move(handler); }
   void HoldEscapeFrom(std::uint64_t frame);
 
-  // Paced, the steady clock; unpaced, the VGA's: frame n is written at n periods.
+  // Paced, the steady clock; unpaced, a clock that stands still (every frame is due at once).
   Nanoseconds Now() override;
   void SleepUntil(Nanoseconds when) override;
   // The scripted bytes whose frame has been written, one event each.

@@ -14,13 +14,14 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kParagraph = 16;  // heap blocks are whole paragraphs, as under DOS
+constexpr std::uint32_t kParagraph = 16;      // heap blocks are whole paragraphs, as under DOS
+constexpr std::size_t kMemoryAlignment = 64;  // a cache line
 
 struct Machine {
   MachineConfig config{};
   host::Host* host = nullptr;
 
-  std::array<std::uint8_t, kDisplayBytes> display{};
+  alignas(kMemoryAlignment) std::array<std::uint8_t, kDisplayBytes> display{};
   DacTable dac{};
   std::uint8_t dac_index = 0;
   std::uint8_t dac_component = 0;  // 0 red, 1 green, 2 blue
@@ -42,8 +43,11 @@ struct Machine {
   std::uint64_t frames = 0;
   std::string line;  // the line WriteLine writes, as a program's data segment would hold it
 
-  // Heap: one arena of conventional memory, first fit over a free list.
+  // Heap: one arena of conventional memory, first fit over a free list. It starts on a cache
+  // line (`memory`), as the real one starts on a page, so that whole-frame copies between its
+  // blocks and display memory move whole lines.
   std::vector<std::uint8_t> arena;
+  std::uint8_t* memory = nullptr;
   std::map<std::uint32_t, std::uint32_t> free_blocks;  // offset -> size
   std::map<std::uint32_t, std::uint32_t> used_blocks;  // offset -> size asked
 };
@@ -187,7 +191,10 @@ void Boot(const MachineConfig& config, host::Host& host) {
   if (config.keyboard == KeyboardKind::kEnhanced)
     m.bios_data[kBdaKeyboardStatus] = kBdaEnhancedKeyboard;
   m.vectors[kIntKeyboard] = BiosKeyboardHandler;
-  m.arena.assign(config.conventional_memory, config.memory_fill);
+  m.arena.assign(config.conventional_memory + kMemoryAlignment - 1, config.memory_fill);
+  m.memory = m.arena.data() + (kMemoryAlignment - reinterpret_cast<std::uintptr_t>(m.arena.data()) %
+                                                      kMemoryAlignment) %
+                                  kMemoryAlignment;
   if (config.conventional_memory > 0) m.free_blocks[0] = config.conventional_memory;
   if (observer != nullptr) observer->PoweredOn();
 }
@@ -400,9 +407,9 @@ std::uint8_t* Allocate(std::uint32_t bytes) {
     m.used_blocks[offset] = bytes;
     LogEntry entry{LogKind::kAllocate};
     entry.size = bytes;
-    entry.block = m.arena.data() + offset;
+    entry.block = m.memory + offset;
     Record(entry);
-    return m.arena.data() + offset;
+    return m.memory + offset;
   }
   WriteLine("Heap overflow");
   Exit(203);
@@ -410,9 +417,9 @@ std::uint8_t* Allocate(std::uint32_t bytes) {
 
 void Release(std::uint8_t* block, std::uint32_t bytes) {
   Machine& m = M();
-  const auto offset = static_cast<std::uint32_t>(block - m.arena.data());
+  const auto offset = static_cast<std::uint32_t>(block - m.memory);
   auto used = m.used_blocks.find(offset);
-  if (block < m.arena.data() || used == m.used_blocks.end() || used->second != bytes) {
+  if (block < m.memory || used == m.used_blocks.end() || used->second != bytes) {
 #if defined(__cpp_exceptions)
     throw std::logic_error("release of a block that was not allocated with that size");
 #else
