@@ -3,7 +3,8 @@
 // presented, starts the schedule afresh after a stall, ends the run by the intro's own path
 // (Escape held) when the user asks, and reports the frame figures (ZORVEX_STATS).
 //
-// Writing a backend (a window, a page, a terminal) means writing its primitives alone:
+// Writing a backend (a window, a page, a terminal, the headless one) means writing its
+// primitives alone:
 //  - Now and SleepUntil: its clock and its way to wait (SleepUntil may return early; it is
 //    called at least once a frame after the first, so a page can give the browser its turn).
 //  - PollEvent: its input as host::KeyEvent, one at a time, until it has none. Closing the
