@@ -5,7 +5,7 @@
 #   make deb      the Debian package (build-release/deb/)
 #   make web      the web page (build-web/)
 #   make test     passes every test: a build with the tests (build/), the web page, the package
-#                 installed, the PCX fuzzer, then an ASan+UBSan build (build-asan/)
+#                 installed, the fuzzers, then an ASan+UBSan build (build-asan/)
 #   make bench    the benchmarks (build/)
 JOBS ?= 2
 PREFIX ?= /usr/local
@@ -62,7 +62,7 @@ test:
 	@$(MAKE) --no-print-directory build
 	ctest --preset dev -j$(JOBS)
 	@$(MAKE) --no-print-directory test-package WERROR=ON
-	scripts/fuzz-pcx
+	scripts/fuzz
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j$(JOBS)
 	ctest --preset asan -j$(JOBS)

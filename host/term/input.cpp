@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kCtrlC = 0x03;
 constexpr std::size_t kLongestSequence = 64;  // longer ones are no key and are dropped
+// Events waiting for Poll: far more than any typist makes between two polls. Beyond them a
+// flood's keys are dropped (a quit is still taken), so that no input can make the queue grow.
+constexpr std::size_t kMostWaitingEvents = 1024;
 
 // USB HID usages of the keyboard page.
 constexpr int kUsageA = 0x04;
@@ -374,13 +377,13 @@ void InputDecoder::Sequence(Nanoseconds now) {
     Parameters p;
     const bool numbers = ParseParameters(body.substr(1), p);
     if (body[0] == '?' && final == 'u' && numbers) {
-      answers_.push_back({TerminalAnswer::Kind::kKittyFlags, {p[0][0]}});
+      Answer({TerminalAnswer::Kind::kKittyFlags, {p[0][0]}});
     } else if (body[0] == '?' && final == 'c') {
       TerminalAnswer answer{TerminalAnswer::Kind::kDeviceAttributes, {}};
       if (numbers) {
         for (const auto& param : p) answer.values.push_back(param[0]);
       }
-      answers_.push_back(std::move(answer));
+      Answer(std::move(answer));
     }
     return;
   }
@@ -388,7 +391,7 @@ void InputDecoder::Sequence(Nanoseconds now) {
   if (!ParseParameters(body, p)) return;  // intermediates: nothing we asked for
   if (final == 'R' && p.size() == 2 && p[0].size() == 1 && p[1].size() == 1) {
     // A cursor position report. (xterm's Shift/Ctrl+F3 looks the same; it is given up.)
-    answers_.push_back({TerminalAnswer::Kind::kCursorPosition, {p[0][0], p[1][0]}});
+    Answer({TerminalAnswer::Kind::kCursorPosition, {p[0][0], p[1][0]}});
     return;
   }
   const int mods = Field(p, 1, 0, 1) - 1;
@@ -431,6 +434,21 @@ void InputDecoder::SettleSequence() {
   // Anything longer was a sequence cut short: no key can be told from it.
 }
 
+void InputDecoder::Answer(TerminalAnswer answer) {
+  // Only the newest answer of a kind is worth keeping: the terminal (or a caller) may send
+  // answers nobody asked for, and keeps them from piling up until the end of the run.
+  std::erase_if(answers_, [&](const TerminalAnswer& a) { return a.kind == answer.kind; });
+  answers_.push_back(std::move(answer));
+}
+
+void InputDecoder::Ready(KeyEvent event) {
+  if (ready_.size() < kMostWaitingEvents) {
+    ready_.push_back(event);
+  } else if (event.kind == KeyEvent::Kind::kQuit && ready_.back().kind != KeyEvent::Kind::kQuit) {
+    ready_.push_back(event);
+  }
+}
+
 void InputDecoder::Key(int usage, Event event, bool reported, Nanoseconds now) {
   if (usage == 0) return;
   auto held =
@@ -438,7 +456,7 @@ void InputDecoder::Key(int usage, Event event, bool reported, Nanoseconds now) {
   if (event == Event::kRelease) {
     if (held == held_.end()) return;
     held_.erase(held);
-    ready_.push_back({KeyEvent::Kind::kUp, usage});
+    Ready({KeyEvent::Kind::kUp, usage});
     return;
   }
   KeyEvent down{KeyEvent::Kind::kDown, usage};
@@ -454,11 +472,11 @@ void InputDecoder::Key(int usage, Event event, bool reported, Nanoseconds now) {
   } else {
     held->release_at = now + (held->repeated ? timing_.next_repeat : timing_.first_repeat);
   }
-  ready_.push_back(down);
+  Ready(down);
 }
 
 void InputDecoder::Quit() {
-  ready_.push_back({KeyEvent::Kind::kQuit});
+  Ready({KeyEvent::Kind::kQuit});
 }
 
 void InputDecoder::ReleaseDue(Nanoseconds now, bool including_now) {
@@ -474,17 +492,21 @@ void InputDecoder::ReleaseDue(Nanoseconds now, bool including_now) {
       }
     }
     if (earliest == held_.end()) return;
-    ready_.push_back({KeyEvent::Kind::kUp, earliest->usage});
+    Ready({KeyEvent::Kind::kUp, earliest->usage});
     held_.erase(earliest);
   }
 }
 
 void InputDecoder::Poll(Nanoseconds now, std::vector<KeyEvent>& out) {
-  if (!seq_.empty() && now >= seq_time_ + timing_.escape) SettleSequence();
+  if (SequenceDue(now)) SettleSequence();
   // While a sequence is unfinished nothing is released: it may be the held key's repeat.
   if (seq_.empty()) ReleaseDue(now, true);
   out.insert(out.end(), ready_.begin(), ready_.end());
   ready_.clear();
+}
+
+bool InputDecoder::SequenceDue(Nanoseconds now) const {
+  return !seq_.empty() && now >= seq_time_ + timing_.escape;
 }
 
 std::optional<Nanoseconds> InputDecoder::NextDeadline() const {

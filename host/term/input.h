@@ -56,9 +56,11 @@ class InputDecoder {
   void Poll(Nanoseconds now, std::vector<KeyEvent>& out);
   // When Poll next has something to settle (a release or the lone-ESC wait), if anything.
   std::optional<Nanoseconds> NextDeadline() const;
+  // Whether Poll at `now` would settle an escape sequence begun (a lone ESC the Escape key).
+  bool SequenceDue(Nanoseconds now) const;
 
   // Answers to queries (cursor position, kitty flags, device attributes) seen since the last
-  // call, in order. They never become keys.
+  // call, in order, the newest of each kind only. They never become keys.
   std::vector<TerminalAnswer> TakeAnswers();
 
  private:
@@ -76,6 +78,8 @@ class InputDecoder {
   void SettleSequence();           // the wait for the rest of seq_ is over
   void Key(int usage, Event event, bool reported, Nanoseconds now);
   void Quit();
+  void Answer(TerminalAnswer answer);
+  void Ready(KeyEvent event);  // queued for Poll, within bounds
   void ReleaseDue(Nanoseconds now, bool including_now);
 
   KeyTiming timing_;

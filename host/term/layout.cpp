@@ -6,6 +6,13 @@
 
 namespace host::term {
 
+PictureLimit LargestPicture(bool pixel_mode, CellPixels cell) {
+  if (!pixel_mode) return kLargestSymbolPicture;
+  if (cell.width <= 0 || cell.height <= 0) cell = kStandInCell;
+  return {std::max(1, kLargestImageWidth / cell.width),
+          std::max(1, kLargestImageHeight / cell.height)};
+}
+
 CellRect LayoutPicture(int columns, int rows, CellPixels cell) {
   if (columns <= 0 || rows <= 0) return {};
   // Width : height of one cell; unknown cells are 1 : 2.
@@ -22,6 +29,15 @@ CellRect LayoutPicture(int columns, int rows, CellPixels cell) {
   picture_rows = std::clamp(picture_rows, 1, rows);
   return {(columns - picture_columns) / 2, (rows - picture_rows) / 2, picture_columns,
           picture_rows};
+}
+
+CellRect LayoutPicture(int columns, int rows, CellPixels cell, PictureLimit limit) {
+  if (columns <= 0 || rows <= 0) return {};
+  CellRect r = LayoutPicture(std::min(columns, std::max(1, limit.columns)),
+                             std::min(rows, std::max(1, limit.rows)), cell);
+  r.x = (columns - r.columns) / 2;
+  r.y = (rows - r.rows) / 2;
+  return r;
 }
 
 }  // namespace host::term

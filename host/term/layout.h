@@ -1,5 +1,6 @@
-// Where the 4:3 picture sits in a terminal: a rectangle of whole cells, as large as fits,
-// centred, its shape taken from the cell's pixel size (or cells twice as tall as wide).
+// Where the 4:3 picture sits in a terminal: a rectangle of whole cells, as large as fits (up to
+// what a 320 x 200 picture can use), centred, its shape taken from the cell's pixel size (or
+// cells twice as tall as wide).
 #pragma once
 
 namespace host::term {
@@ -18,8 +19,29 @@ struct CellPixels {
   int height = 0;
 };
 
+// The cell pixel modes draw in when the terminal does not say its cell's size.
+inline constexpr CellPixels kStandInCell{10, 20};
+
+// The largest picture worth drawing, in cells: more cells show nothing more of 320 x 200
+// pixels and only cost memory and time.
+struct PictureLimit {
+  int columns = 0;
+  int rows = 0;
+};
+// Symbols: a cell for each pixel across and down at most (320 x 200 cells; a symbol shows
+// more than one pixel). Pixels: an image of 1920 x 1440 pixels at most (six times the 4:3
+// picture; it fills a 2560 x 1440 screen's height, and a full-screen picture on 1920 x 1080
+// is smaller), in cells of `cell` (the stand-in cell when unknown). Every pixel more costs
+// memory, time and bytes on the line for each changed rectangle.
+inline constexpr PictureLimit kLargestSymbolPicture{320, 200};
+inline constexpr int kLargestImageWidth = 1920;
+inline constexpr int kLargestImageHeight = 1440;
+PictureLimit LargestPicture(bool pixel_mode, CellPixels cell);
+
 // The picture's cells in a terminal of `columns` x `rows`. Cells of unknown size count as
 // twice as tall as wide. Never empty while the terminal has a cell.
 CellRect LayoutPicture(int columns, int rows, CellPixels cell);
+// The same, no larger than `limit` (which has a cell at least), centred in the whole terminal.
+CellRect LayoutPicture(int columns, int rows, CellPixels cell, PictureLimit limit);
 
 }  // namespace host::term

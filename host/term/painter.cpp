@@ -21,7 +21,7 @@ namespace {
 constexpr char32_t kSpace = U' ';
 constexpr char32_t kFullBlock = U'\u2588';
 // Pixel modes without a cell size from the terminal.
-constexpr CellPixels kDefaultCell{10, 20};
+constexpr CellPixels kDefaultCell = kStandInCell;
 // chafa's own cell: symbols are chosen from 8 x 8 pixels.
 constexpr CellPixels kSymbolCell{8, 8};
 // Kitty's image number for the picture, and its largest chunk of base64.

@@ -79,7 +79,8 @@ class TerminalBackend : public Backend {
     if (next_event_ == events_.size()) {
       events_.clear();
       next_event_ = 0;
-      input_.Poll(Now(), events_);
+      const int fd = term::TerminalTaken() ? term::InputFd() : -1;
+      if (term::PollInput(fd, input_, Now(), events_) < 0) InputEnded();
     }
     if (next_event_ == events_.size()) return std::nullopt;
     return events_[next_event_++];
@@ -180,7 +181,10 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell), cell);
+    painter_.Configure(
+        mode_,
+        term::LayoutPicture(size_.cols, rows, cell, term::LargestPicture(IsPixelMode(mode_), cell)),
+        cell);
   }
 
   void ReadInput() {
@@ -189,9 +193,14 @@ class TerminalBackend : public Backend {
     if (n > 0) {
       input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
     } else if (n < 0) {
-      // The other end hung up (a door's caller, a closed pipe): the run ends.
-      Lose("the terminal's input has ended");
+      InputEnded();
     }
+  }
+
+  // The other end hung up (a door's caller, a closed pipe): the run ends.
+  void InputEnded() {
+    input_ended_ = true;
+    Lose("the terminal's input has ended");
   }
 
   void Pump() {
@@ -218,12 +227,19 @@ class TerminalBackend : public Backend {
 
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
+    bool gone = false;
     if (link_) {
       if (!lost_) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
+      gone = link_->gone();
       link_.reset();
     }
+    // A terminal that went away takes the program's lines with it: the run still ends as
+    // after Escape, with nothing left to report.
+    gone = open_ && term::TerminalTaken() &&
+           (gone || term::FarEndGone(term::OutputFd(), term::InputFd(), input_ended_));
     term::GiveBackTerminal();
+    if (gone) term::DropOutputTo(term::OutputFd());
     if (holding_output_) {
       holding_output_ = false;
       if (!held_output_.empty()) Print(held_output_);
@@ -238,6 +254,7 @@ class TerminalBackend : public Backend {
   bool opened_ = false;
   bool open_ = false;
   bool lost_ = false;
+  bool input_ended_ = false;
   bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 
 #include <array>
@@ -14,6 +15,7 @@
 #include <charconv>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,8 +24,19 @@
 namespace host::term {
 namespace {
 
-constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kQuitSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Faults: the instruction runs again when the handler returns, and faults again.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Every other signal whose default action ends the process: a breakpoint (GLib's end when it
+// cannot allocate), abort, Ctrl+\, a BBS's CPU or file-size limit, timers, the user signals.
+// The real-time signals end it too and are added to these.
+constexpr int kDeadlySignals[] = {
+    SIGABRT,   SIGTRAP, SIGQUIT, SIGXCPU,   SIGXFSZ, SIGSYS, SIGALRM,
+    SIGUSR1,   SIGUSR2, SIGIO,   SIGVTALRM, SIGPROF, SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 constexpr int kLeaveWaits = 10;  // tries of 100 ms each for a terminal that does not read
 
 std::atomic<bool> g_taken{false};
@@ -119,12 +132,21 @@ extern "C" void OnResize(int /*sig*/) {
   g_resized = 1;
 }
 
+bool IsFault(int sig) {
+  for (int fault : kFaults) {
+    if (sig == fault) return true;
+  }
+  return false;
+}
+
 extern "C" void OnFatalSignal(int sig, siginfo_t* info, void* /*context*/) {
   RestoreNow();
   sigaction(sig, &g_actions[static_cast<std::size_t>(sig)].action, nullptr);
-  // A signal sent is sent again, to the earlier action; a fault simply happens again when
-  // this returns, and reaches it with its own details.
-  if (info == nullptr || info->si_code <= 0) raise(sig);
+  // A fault the processor raised simply happens again when this returns, and reaches the
+  // earlier action (the default, as a rule) with its own details; any other signal is raised
+  // again for it (held off until this returns), so that the exit status tells the truth.
+  const bool recurs = IsFault(sig) && info != nullptr && info->si_code > 0;
+  if (!recurs) raise(sig);
 }
 
 // Sets `action` (every signal held off while it runs; calls restarted) for `sig`, keeping the
@@ -147,7 +169,12 @@ void Install(int sig, void (*handler)(int), bool keep_ignored) {
   Replace(sig, action);
 }
 
-void InstallFatal(int sig) {
+// `only_default`: only where the signal would end the program as things stand; one that is
+// ignored, or handled by someone else (a timer, a library), is left as it is.
+void InstallFatal(int sig, bool only_default) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  if (only_default && ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL)) return;
   struct sigaction action {};
   action.sa_sigaction = OnFatalSignal;
   action.sa_flags = SA_SIGINFO;
@@ -159,7 +186,9 @@ void InstallHandlers() {
   Install(SIGWINCH, OnResize, false);
   // A reader that went away (a closed door socket) is an error to see, not a silent death.
   Install(SIGPIPE, SIG_IGN, false);
-  for (int sig : kFatalSignals) InstallFatal(sig);
+  for (int sig : kFaults) InstallFatal(sig, false);
+  for (int sig : kDeadlySignals) InstallFatal(sig, true);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) InstallFatal(sig, true);
 }
 
 void RemoveHandlers() {
@@ -195,15 +224,11 @@ Answers Ask(int in_fd, int out_fd, std::string_view question, InputDecoder& deco
         case TerminalAnswer::Kind::kKittyFlags:
           answers.kitty_flags = a.values.at(0);
           break;
-        case TerminalAnswer::Kind::kCursorPosition: {
-          const int rows = a.values.at(0);
-          const int cols = a.values.at(1);
-          if (rows >= 1 && cols >= 1) {
-            answers.cursor_size =
-                TermSize{std::min(cols, kLargestSide), std::min(rows, kLargestSide)};
+        case TerminalAnswer::Kind::kCursorPosition:
+          if (const auto size = SizeFromCursorReport(a.values.at(0), a.values.at(1))) {
+            answers.cursor_size = size;
           }
           break;
-        }
         case TerminalAnswer::Kind::kDeviceAttributes:
           answers.attributes = std::move(a.values);
           break;
@@ -254,7 +279,7 @@ std::optional<TermSize> WindowSize(int fd) {
     size.cell_width = ws.ws_xpixel / ws.ws_col;
     size.cell_height = ws.ws_ypixel / ws.ws_row;
   }
-  return size;
+  return ClampTermSize(size);
 }
 
 std::ptrdiff_t ReadInput(int fd, std::span<std::uint8_t> buffer, Nanoseconds timeout) {
@@ -273,6 +298,46 @@ std::ptrdiff_t ReadInput(int fd, std::span<std::uint8_t> buffer, Nanoseconds tim
 
 std::ptrdiff_t ReadInput(std::span<std::uint8_t> buffer, Nanoseconds timeout) {
   return ReadInput(g_in_fd, buffer, timeout);
+}
+
+std::ptrdiff_t PollInput(int fd, InputDecoder& decoder, Nanoseconds now,
+                         std::vector<KeyEvent>& out) {
+  std::ptrdiff_t n = 0;
+  if (decoder.SequenceDue(now)) {
+    std::array<std::uint8_t, 256> buffer{};
+    n = ReadInput(fd, buffer, Nanoseconds(0));
+    if (n > 0) decoder.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), now);
+  }
+  decoder.Poll(now, out);
+  return n;
+}
+
+namespace {
+
+bool SameFile(int a, int b) {
+  struct stat sa {};
+  struct stat sb {};
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool FarEndGone(int fd, int in_fd, bool input_ended) {
+  pollfd p{fd, POLLOUT, 0};
+  if (poll(&p, 1, 0) < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return true;
+  return input_ended && SameFile(fd, in_fd);
+}
+
+void DropOutputTo(int fd) {
+  for (const int standard : {STDOUT_FILENO, STDERR_FILENO}) {
+    if (!SameFile(fd, standard)) continue;
+    if (standard == STDOUT_FILENO) std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) continue;
+    dup2(null, standard);
+    close(null);
+  }
 }
 
 std::optional<TermSize> AskSize(int in_fd, int out_fd, InputDecoder& decoder, Nanoseconds wait) {
@@ -325,7 +390,7 @@ bool TakeTerminal(const TakeOptions& options, InputDecoder& decoder, TakenTermin
     taken.size = *window;
     taken.size_from = TakenTerminal::SizeFrom::kWindow;
   } else if (options.size_setting) {
-    taken.size = *options.size_setting;
+    taken.size = ClampTermSize(*options.size_setting);
     taken.size_from = TakenTerminal::SizeFrom::kSetting;
   } else {
     ask_size = true;

@@ -17,21 +17,13 @@
 
 #include "host/key_state.h"
 #include "host/term/input.h"
+#include "host/term/size.h"
 
 namespace host::term {
-
-struct TermSize {
-  int cols = 80;
-  int rows = 25;
-  int cell_width = 0;  // pixels of one character cell; 0 when the terminal does not say
-  int cell_height = 0;
-  bool operator==(const TermSize&) const = default;
-};
 
 // ZORVEX_TERM_SIZE=COLSxROWS, each 1..1000: the size of a terminal that cannot be asked by
 // ioctl (a BBS door's socket or pipe).
 inline constexpr const char* kSizeVariable = "ZORVEX_TERM_SIZE";
-inline constexpr int kLargestSide = 1000;
 std::optional<TermSize> ParseTermSize(std::string_view text);
 // The setting, or an error text in the settings' form (NAME="value": expected ...).
 struct SizeSetting {
@@ -41,7 +33,8 @@ struct SizeSetting {
 SizeSetting ReadSizeSetting();
 SizeSetting ReadSizeSetting(std::optional<std::string> (*lookup)(const char* name));
 
-// The size of the terminal on `fd` by TIOCGWINSZ, when it is a terminal that knows it.
+// The size of the terminal on `fd` by TIOCGWINSZ (clamped), when it is a terminal that knows
+// it.
 std::optional<TermSize> WindowSize(int fd);
 
 // The escape sequences written on taking and giving back the terminal.
@@ -75,12 +68,13 @@ struct TakenTerminal {
   bool raw = false;                    // the input is a terminal, now in raw mode
 };
 
-// Takes the terminal on options.in_fd/out_fd: signal handlers (INT, TERM, HUP, QUIT set the
-// quit flag, a second one ends the program at once; WINCH sets the resize flag; fatal signals
-// give the terminal back first), raw mode, the alternate screen and hidden cursor, the kitty
-// question (flags 1|2 pushed where spoken) and the size. Bytes read while waiting for answers
-// go to `decoder` (keys typed meanwhile are kept there; its kitty mode is set). False, with the
-// reason, when the terminal is already taken or cannot be written.
+// Takes the terminal on options.in_fd/out_fd: signal handlers (INT, TERM, HUP set the quit
+// flag, a second one ends the program at once; WINCH sets the resize flag; every signal that
+// would end the program gives the terminal back first, then ends it as it would have), raw mode,
+// the alternate screen and hidden cursor, the kitty question (flags 1|2 pushed where spoken) and
+// the size. Bytes read while waiting for answers go to `decoder` (keys typed meanwhile are kept
+// there; its kitty mode is set). False, with the reason, when the terminal is already taken or
+// cannot be written.
 bool TakeTerminal(const TakeOptions& options, InputDecoder& decoder, TakenTerminal& taken,
                   std::string& error);
 // Gives everything back as it was; the signal handlers too. Harmless when not taken.
@@ -100,6 +94,21 @@ bool TakeResized();
 // read error.
 std::ptrdiff_t ReadInput(int fd, std::span<std::uint8_t> buffer, Nanoseconds timeout);
 std::ptrdiff_t ReadInput(std::span<std::uint8_t> buffer, Nanoseconds timeout);  // InputFd()
+
+// The decoder's events due at `now` (InputDecoder::Poll), but an escape sequence whose wait is
+// over is first given what `fd` has waiting: the rest of a key that a read cut short while the
+// program was held up completes it, and only an ESC with nothing after it is the Escape key.
+// The bytes read (0 when none was needed or waiting), -1 at the end of the input.
+std::ptrdiff_t PollInput(int fd, InputDecoder& decoder, Nanoseconds now,
+                         std::vector<KeyEvent>& out);
+
+// Whether the far end of `fd` has gone: a pseudo-terminal hung up, a socket or pipe closed.
+// `input_ended`: the terminal's input has ended, which on a connection that carries both ways
+// (a socket, a pseudo-terminal) means the caller has gone too.
+bool FarEndGone(int fd, int in_fd, bool input_ended);
+// What the program writes to standard output or error, where those are the file `fd` is, is
+// dropped from now on: the terminal has gone away and its lines have nowhere to go.
+void DropOutputTo(int fd);
 
 // Asks the terminal at the far end of in_fd/out_fd for its size by moving the cursor to the
 // far corner and asking where it is; waits `wait` at most. Bytes read go to `decoder`.

@@ -4,8 +4,8 @@ pair, as a BBS door gets), its output read by a real terminal emulator's state m
 
 The picture after a few seconds (24-bit and 16 colours); held Escape, a short press, SIGTERM
 and SIGHUP, with the terminal's settings and screen given back; a reader that stops reading;
-a line held to 28,800 bits a second; a door on a socket pair in CP437; and a run over SSH when
-an sshd can be started on the loopback.
+a line held to 28,800 bits a second; a door on a socket pair in CP437; absurd sizes and a
+storm of resizes; a caller who hangs up; and a run over SSH when an sshd can be started on the loopback.
 
 Usage: e2e_term.py ZORVEX_BINARY
 """
@@ -39,13 +39,38 @@ def note(text):
 
 
 class Screen(pyte.Screen):
-    """pyte's screen with the alternate screen (mode 1049) that pyte itself lacks."""
+    """pyte's screen with the alternate screen (mode 1049) that pyte itself lacks, and the
+    bright colours of SGR 90-97 and 100-107 as bright colours: pyte reads them as the normal
+    ones with bold set, which loses a bright background and brightens the foreground instead."""
 
     ALT = 1049 << 5
+    BRIGHT = {**{90 + i: ("fg", name) for i, name in enumerate(
+        ("black", "red", "green", "brown", "blue", "magenta", "cyan", "white"))},
+        **{100 + i: ("bg", name) for i, name in enumerate(
+            ("black", "red", "green", "brown", "blue", "magenta", "cyan", "white"))}}
 
     def __init__(self, columns, lines):
         super().__init__(columns, lines)
         self.normal = None  # the normal screen's buffer while the alternate one shows
+
+    def select_graphic_rendition(self, *attrs, **kwargs):
+        if kwargs.get("private"):
+            return super().select_graphic_rendition(*attrs, **kwargs)
+        if not attrs:
+            attrs = (0,)
+        # Each attribute (a 38/48 colour with its numbers) in turn, the bright ones here.
+        i = 0
+        while i < len(attrs):
+            attr = attrs[i]
+            size = 1
+            if attr in (38, 48) and i + 1 < len(attrs):
+                size = {5: 3, 2: 5}.get(attrs[i + 1], 2)
+            if attr in self.BRIGHT:
+                which, name = self.BRIGHT[attr]
+                self.cursor.attrs = self.cursor.attrs._replace(**{which: "bright" + name})
+            else:
+                super().select_graphic_rendition(*attrs[i:i + size], **kwargs)
+            i += size
 
     def set_mode(self, *modes, **kwargs):
         if kwargs.get("private") and 1049 in modes and self.normal is None:
@@ -260,11 +285,30 @@ def check_given_back(name, run, code):
         fail(f"{name}: the terminal's settings were not given back")
 
 
+# ---- The emulator itself ----------------------------------------------------------------------
+# The 16-colour checks below rest on bright backgrounds being read as such.
+screen = Screen(10, 1)
+pyte.ByteStream(screen).feed(b"\x1b[104;30mA\x1b[0;97;41mB\x1b[48;2;100;101;102mC")
+cells = [screen.buffer[0][x] for x in range(3)]
+got = [(c.fg, c.bg, c.bold) for c in cells]
+if got != [("black", "brightblue", False), ("brightwhite", "red", False),
+           ("brightwhite", "646566", False)]:
+    fail(f"the emulator reads bright colours wrongly: {got}")
+
 # ---- The picture ------------------------------------------------------------------------------
 for mode in ("truecolor", "16"):
     run = Run({"ZORVEX_TERM": mode})
     run.pump(6)
     check_picture(f"picture ({mode})", run)
+    if mode == "16":
+        # The logo's light blues and greys need the bright half of the 16 colours, as
+        # backgrounds too (SGR 100-107), and never bold.
+        cells = [run.screen.buffer[y][x] for y in range(run.rows) for x in range(run.columns)]
+        bright = sum(1 for c in cells if c.bg.startswith("bright"))
+        bold = sum(1 for c in cells if c.bold)
+        note(f"picture (16): {bright} cells on bright backgrounds, {bold} bold")
+        if bright < 10 or bold:
+            fail(f"picture (16): {bright} cells on bright backgrounds, {bold} bold")
     os.kill(run.proc.pid, signal.SIGTERM)
     code = run.finish()
     check_given_back(f"picture ({mode}), SIGTERM", run, code)
@@ -406,6 +450,114 @@ if "terminal: mode cp437, 100x30 cells" not in run.stderr():
     fail(f"door: the size did not come from the cursor report: {run.stderr()[-300:]}")
 check_given_back("door", run, code)
 run.close()
+
+# ---- Absurd sizes -----------------------------------------------------------------------------
+# A terminal (or an SSH caller resizing it) may claim any size: the picture stays what 320x200
+# pixels can use, the run plays and ends as usual, and a storm of resizes between absurd sizes
+# changes nothing of that. The pseudo-terminal's output is read raw here: a screen of such a
+# size is no use to look at.
+def sized_run(mode, sizes, storm=False):
+    """Plays on a pseudo-terminal of sizes[0] (rows, cols, xpixel, ypixel), resized through the
+    others when `storm`; gives (exit code, stderr, settings given back)."""
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *sizes[0]))
+    before = termios.tcgetattr(slave)
+    env = {k: v for k, v in os.environ.items()
+           if not k.startswith("ZORVEX_") and k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update({"ZORVEX_HOST": "terminal", "ZORVEX_TERM": mode, "ZORVEX_STATS": "1",
+                "TERM": "xterm-256color"})
+    err = tempfile.TemporaryFile()
+    proc = subprocess.Popen([ZORVEX], stdin=slave, stdout=slave, stderr=err, env=env,
+                            start_new_session=True, close_fds=True)
+    end = time.monotonic() + (6 if storm else 3)
+    turn = 0
+    while time.monotonic() < end and proc.poll() is None:
+        r, _, _ = select.select([master], [], [], 0.02)
+        if r:
+            try:
+                os.read(master, 1 << 20)
+            except OSError:
+                pass
+        if storm:
+            turn += 1
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *sizes[turn % len(sizes)]))
+            os.kill(proc.pid, signal.SIGWINCH)
+    if storm:  # the last size is the first again
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *sizes[0]))
+        os.kill(proc.pid, signal.SIGWINCH)
+        end = time.monotonic() + 1
+        while time.monotonic() < end and proc.poll() is None:
+            if select.select([master], [], [], 0.05)[0]:
+                os.read(master, 1 << 20)
+    os.kill(proc.pid, signal.SIGTERM)
+    end = time.monotonic() + 60
+    while proc.poll() is None and time.monotonic() < end:
+        if select.select([master], [], [], 0.05)[0]:
+            try:
+                os.read(master, 1 << 20)
+            except OSError:
+                break
+    if proc.poll() is None:
+        proc.kill()
+    code = proc.wait()
+    err.seek(0)
+    given_back = termios.tcgetattr(slave) == before
+    os.close(master)
+    os.close(slave)
+    return code, err.read().decode(errors="replace"), given_back
+
+
+HUGE = (32767, 32767, 0, 0)
+SIZE_CASES = [
+    # name, mode, sizes (rows, cols, xpixel, ypixel), the picture the stats must name
+    ("32767x32767 cells", "16", [HUGE], "1000x1000 cells, picture 320x120 at 340,440"),
+    ("8000x3000 cells", "truecolor", [(3000, 8000, 0, 0)],
+     "1000x1000 cells, picture 320x120 at 340,440"),
+    ("cells of 65535 pixels, sixel", "sixel", [(24, 80, 65535, 65535)],
+     "80x24 cells, picture 7x5 at 36,9"),
+    ("8000x3000 cells of 8x21 pixels, kitty", "kitty", [(3000, 8000, 65535, 65535)],
+     "1000x1000 cells, picture 238x68 at 381,466"),
+    ("a storm of resizes", "16",
+     [(25, 80, 0, 0), HUGE, (1, 1, 0, 0), (3000, 8000, 65535, 65535), (65535, 1, 0, 0)],
+     "80x25 cells, picture 67x25 at 6,0"),
+]
+for name, mode, sizes, picture in SIZE_CASES:
+    code, err, given_back = sized_run(mode, sizes, storm=len(sizes) > 1)
+    described = [line for line in err.splitlines() if line.startswith("terminal: mode")]
+    note(f"{name}: exit code {code}, {described}")
+    if code != 0:
+        fail(f"{name}: exit code {code}; stderr: {err[-400:]}")
+    if not described or picture not in described[0]:
+        fail(f"{name}: expected {picture}, the stats say {described}")
+    if not given_back:
+        fail(f"{name}: the terminal's settings were not given back")
+
+# ---- The caller hangs up ----------------------------------------------------------------------
+# The far end closes mid-run (a door's socket, or the terminal's side of a pseudo-terminal): the
+# run ends by the intro's own path with exit code 0, as for a terminal gone away, without
+# waiting for anyone.
+for how, door in (("socket closed", True), ("terminal closed", False)):
+    run = Run({"ZORVEX_TERM": "cp437", "TERM": "ansi"}, door=door)
+    run.pump(3)
+    if door:
+        run.ours.close()
+    else:
+        os.close(run.fd)
+    start = time.monotonic()
+    try:
+        code = run.proc.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        code = None
+    note(f"hang-up ({how}): exit code {code} after {time.monotonic() - start:.2f} s")
+    if code != 0:
+        fail(f"hang-up ({how}): exit code {code}, expected 0; stderr: {run.stderr()[-300:]}")
+    if "the intro ends as if Escape were held" not in run.stderr():
+        fail(f"hang-up ({how}): not ended by the intro's own path: {run.stderr()[-300:]}")
+    if run.proc.poll() is None:
+        run.proc.kill()
+        run.proc.wait()
+    if not door:
+        os.close(run.slave)
 
 # ---- Over SSH ---------------------------------------------------------------------------------
 def ssh_run():

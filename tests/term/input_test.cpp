@@ -314,6 +314,51 @@ TEST(DecoderAnswers, SplitAcrossReads) {
   EXPECT_EQ(decoder.TakeAnswers(), expected);
 }
 
+// What a terminal (or a caller) sends without end is kept within bounds: answers nobody asked
+// for leave only the newest of each kind, and a flood that is never polled leaves a bounded
+// queue of events whose Ctrl+C is still the quit.
+TEST(DecoderBounds, AnswersNobodyAskedForDoNotPileUp) {
+  InputDecoder decoder;
+  std::string bytes;
+  for (int i = 1; i <= 20000; ++i) {
+    bytes += "\x1b[" + std::to_string(i % 900 + 1) + ";" + std::to_string(i % 700 + 1) + "R";
+    bytes += "\x1b[?62;" + std::to_string(i % 50) + "c";
+  }
+  bytes += "\x1b[?5u";
+  decoder.Feed({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, Nanoseconds(0));
+  const std::vector<TerminalAnswer> expected = {
+      {TerminalAnswer::Kind::kCursorPosition, {20000 % 900 + 1, 20000 % 700 + 1}},
+      {TerminalAnswer::Kind::kDeviceAttributes, {62, 20000 % 50}},
+      {TerminalAnswer::Kind::kKittyFlags, {5}},
+  };
+  EXPECT_EQ(decoder.TakeAnswers(), expected);
+}
+
+TEST(DecoderBounds, AnUnpolledFloodKeepsABoundedQueueAndItsQuit) {
+  InputDecoder decoder;
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < 200000; ++i) bytes.push_back(static_cast<std::uint8_t>('a' + i % 26));
+  for (int i = 0; i < 1000; ++i) {
+    const std::string kitty = "\x1b[97u\x1b[97;1:3u";  // a press and its release
+    bytes.insert(bytes.end(), kitty.begin(), kitty.end());
+  }
+  bytes.push_back(0x03);  // Ctrl+C
+  decoder.SetKittyProtocol(true);
+  decoder.Feed(bytes, Nanoseconds(0));
+  std::vector<KeyEvent> events;
+  decoder.Poll(Nanoseconds(0), events);
+  EXPECT_LT(events.size(), 10000u);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().kind, KeyEvent::Kind::kQuit);
+  // Nothing is held up for good: after the flood keys come through again.
+  const std::string b = "b";
+  decoder.Feed({reinterpret_cast<const std::uint8_t*>(b.data()), 1}, milliseconds(1));
+  events.clear();
+  decoder.Poll(milliseconds(1), events);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().usage, 0x05);
+}
+
 // A host that was busy feeds a sequence's rest late but before polling: it is still the
 // sequence, since the decoder cannot know the rest was not there all along.
 TEST(DecoderTiming, ASequenceFedBeforeThePollIsWhole) {

@@ -38,5 +38,38 @@ TEST(LayoutTest, FourThreeInTheCellsShape) {
   }
 }
 
+// However large the terminal, the picture is no larger than a 320 x 200 picture can use, and
+// still centred in the whole terminal.
+TEST(LayoutTest, NoLargerThanThePictureCanUse) {
+  const struct {
+    const char* what;
+    int columns, rows;
+    CellPixels cell;
+    bool pixels;
+    CellRect expected;
+  } cases[] = {
+      // An ordinary terminal is not limited.
+      {"symbols, 80x25", 80, 25, {}, false, {6, 0, 67, 25}},
+      {"kitty, 1080p", 192, 51, {10, 21}, true, {24, 0, 143, 51}},
+      // Symbols: 320 columns at most, 4:3 in cells of 1:2 is then 120 rows.
+      {"symbols, 1000x1000", 1000, 1000, {}, false, {340, 440, 320, 120}},
+      {"symbols, square cells", 1000, 1000, {8, 8}, false, {366, 400, 267, 200}},
+      // Pixels: 1920 x 1440 pixels at most.
+      {"pixels, 1000x1000 of 10x20", 1000, 1000, {}, true, {404, 464, 192, 72}},
+      {"pixels, huge cells", 1000, 1000, {256, 256}, true, {496, 497, 7, 5}},
+      {"pixels, tiny cells", 1000, 1000, {1, 1}, true, {0, 125, 1000, 750}},
+  };
+  for (const auto& c : cases) {
+    const CellRect r = LayoutPicture(c.columns, c.rows, c.cell, LargestPicture(c.pixels, c.cell));
+    EXPECT_EQ(r, c.expected) << c.what << ": got " << r.x << "," << r.y << " " << r.columns << "x"
+                             << r.rows;
+    const CellPixels cell = c.cell.width > 0 ? c.cell : kStandInCell;
+    if (c.pixels) {
+      EXPECT_LE(r.columns * cell.width, kLargestImageWidth) << c.what;
+      EXPECT_LE(r.rows * cell.height, kLargestImageHeight) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace host::term

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -204,6 +206,55 @@ TEST_F(PtyTest, WindowSizeWithCellPixels) {
   EXPECT_EQ(WindowSize(master_), (TermSize{100, 40, 8, 16}));
 }
 
+// Whatever the terminal (or an SSH caller resizing it) says, the size is one the picture can
+// use: no side beyond kLargestSide cells, no cell beyond kLargestCell pixels.
+TEST(WindowSize, ClampedToWhatThePictureCanUse) {
+  const struct {
+    winsize ws;
+    TermSize size;
+  } cases[] = {
+      {{25, 80, 0, 0}, {80, 25, 0, 0}},
+      {{32767, 32767, 0, 0}, {kLargestSide, kLargestSide, 0, 0}},
+      {{3000, 8000, 0, 0}, {kLargestSide, kLargestSide, 0, 0}},
+      {{1, 1, 65535, 65535}, {1, 1, kLargestCell, kLargestCell}},
+      {{65535, 65535, 65535, 65535}, {kLargestSide, kLargestSide, 1, 1}},
+      {{24, 80, 65535, 384}, {80, 24, kLargestCell, 16}},
+      // Fewer pixels than cells: no cell size to go by.
+      {{24, 80, 40, 384}, {80, 24, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    int master = -1;
+    int slave = -1;
+    winsize ws = c.ws;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, &ws), 0) << std::strerror(errno);
+    EXPECT_EQ(WindowSize(slave), c.size) << c.ws.ws_col << "x" << c.ws.ws_row << " cells, "
+                                         << c.ws.ws_xpixel << "x" << c.ws.ws_ypixel << " pixels";
+    close(master);
+    close(slave);
+  }
+}
+
+// The one clamp every size passes, and the cursor report read as a size.
+TEST(SizeClamp, EverySizeWithinBounds) {
+  const struct {
+    TermSize in;
+    TermSize out;
+  } cases[] = {
+      {{80, 25, 8, 16}, {80, 25, 8, 16}},
+      {{0, 0, 0, 0}, {1, 1, 0, 0}},
+      {{-5, 65535, 9, 0}, {1, kLargestSide, 0, 0}},
+      {{65535, 3, 65535, 65535}, {kLargestSide, 3, kLargestCell, kLargestCell}},
+      {{2147483647, -2147483647 - 1, -1, 20}, {kLargestSide, 1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ClampTermSize(c.in), c.out) << c.in.cols << "x" << c.in.rows;
+  }
+  EXPECT_EQ(SizeFromCursorReport(50, 132), (TermSize{132, 50}));
+  EXPECT_EQ(SizeFromCursorReport(1000000, 1000000), (TermSize{kLargestSide, kLargestSide}));
+  EXPECT_EQ(SizeFromCursorReport(0, 80), std::nullopt);
+  EXPECT_EQ(SizeFromCursorReport(24, 0), std::nullopt);
+}
+
 TEST(WindowSize, NoneForAPipe) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
@@ -301,6 +352,37 @@ TEST_F(PtyTest, FirstQuitSignalOnlyAsks) {
   EXPECT_EQ(now.sa_handler, SIG_DFL);  // the handlers are given back too
 }
 
+// A signal someone else handles (a timer, a library) or ignores does not end the program: it
+// stays theirs, and the terminal stays taken.
+std::atomic<int> g_handled{0};
+extern "C" void CountSignal(int) {
+  ++g_handled;
+}
+
+TEST_F(PtyTest, SignalsHandledElsewhereStayTheirs) {
+  struct sigaction handled {};
+  handled.sa_handler = CountSignal;
+  struct sigaction ignored {};
+  ignored.sa_handler = SIG_IGN;
+  struct sigaction before_usr1 {};
+  struct sigaction before_usr2 {};
+  ASSERT_EQ(sigaction(SIGUSR1, &handled, &before_usr1), 0);
+  ASSERT_EQ(sigaction(SIGUSR2, &ignored, &before_usr2), 0);
+  InputDecoder decoder;
+  TakenTerminal taken;
+  std::string error;
+  ASSERT_TRUE(TakeTerminal(Options(milliseconds(1)), decoder, taken, error)) << error;
+  g_handled = 0;
+  raise(SIGUSR1);
+  raise(SIGUSR2);
+  EXPECT_EQ(g_handled, 1);
+  EXPECT_TRUE(TerminalTaken());
+  EXPECT_NE(Now(), "");  // still raw
+  GiveBackTerminal();
+  sigaction(SIGUSR1, &before_usr1, nullptr);
+  sigaction(SIGUSR2, &before_usr2, nullptr);
+}
+
 // Every way out of a process that took the terminal gives it back; the parent looks at the
 // pseudo-terminal afterwards.
 struct WayOut {
@@ -326,6 +408,31 @@ void SecondSignalOfAnotherKind() {
 void Abort() {
   std::abort();
 }
+// An allocation that fails and is not caught (operator new throws; nothing catches it).
+void ThrowBadAlloc() {
+  throw std::bad_alloc();
+}
+void AllocationFails() noexcept {
+  ThrowBadAlloc();
+}
+// A signal that would end the program, sent to it.
+template <int kSignal>
+void Raise() {
+  raise(kSignal);
+  _exit(9);  // not reached
+}
+void RaiseRealTime() {
+  raise(SIGRTMIN + 1);
+  _exit(9);
+}
+#if defined(__x86_64__) || defined(__i386__)
+// A breakpoint instruction, as GLib ends a program that cannot allocate: the signal comes from
+// the processor, and returning from it goes on after the instruction.
+void Breakpoint() {
+  __asm__ volatile("int3");
+  _exit(9);
+}
+#endif
 void ExitWithoutGivingBack() {
   std::exit(4);
 }
@@ -344,6 +451,8 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
     TakenTerminal taken;
     std::string error;
     if (!TakeTerminal(o, decoder, taken, error)) _exit(8);
+    const rlimit no_core{0, 0};  // the signals that dump core leave none behind
+    setrlimit(RLIMIT_CORE, &no_core);
     way.end();
   };
   GTEST_FLAG_SET(death_test_style, "fast");
@@ -355,10 +464,42 @@ TEST_P(WaysOut, GiveTheTerminalBack) {
   EXPECT_EQ(Printable(written.substr(written.size() - leave.size())), Printable(leave));
 }
 
+// How a fault's signal ends the process: by that signal, or (where the sanitizer keeps a
+// handler of its own, which the program's hands the signal back to) by its report's exit.
+std::function<bool(int)> EndedByFault(int sig) {
+#if defined(__SANITIZE_ADDRESS__)
+  return [sig](int status) {
+    return (WIFSIGNALED(status) && WTERMSIG(status) == sig) ||
+           (WIFEXITED(status) && WEXITSTATUS(status) != 0);
+  };
+#else
+  return testing::KilledBySignal(sig);
+#endif
+}
+
 const WayOut kWaysOut[] = {
     {"SecondSignal", SecondSignal, testing::KilledBySignal(SIGINT)},
     {"SecondSignalOfAnotherKind", SecondSignalOfAnotherKind, testing::KilledBySignal(SIGTERM)},
     {"Abort", Abort, testing::KilledBySignal(SIGABRT)},
+    {"AllocationFails", AllocationFails, testing::KilledBySignal(SIGABRT)},
+    {"Trap", Raise<SIGTRAP>, testing::KilledBySignal(SIGTRAP)},
+#if defined(__x86_64__) || defined(__i386__)
+    {"Breakpoint", Breakpoint, testing::KilledBySignal(SIGTRAP)},
+#endif
+    {"Quit", Raise<SIGQUIT>, testing::KilledBySignal(SIGQUIT)},
+    {"CpuLimit", Raise<SIGXCPU>, testing::KilledBySignal(SIGXCPU)},
+    {"FileSizeLimit", Raise<SIGXFSZ>, testing::KilledBySignal(SIGXFSZ)},
+    {"BadSystemCall", Raise<SIGSYS>, testing::KilledBySignal(SIGSYS)},
+    {"Alarm", Raise<SIGALRM>, testing::KilledBySignal(SIGALRM)},
+    {"User1", Raise<SIGUSR1>, testing::KilledBySignal(SIGUSR1)},
+    {"User2", Raise<SIGUSR2>, testing::KilledBySignal(SIGUSR2)},
+    {"VirtualAlarm", Raise<SIGVTALRM>, testing::KilledBySignal(SIGVTALRM)},
+    {"Profiling", Raise<SIGPROF>, testing::KilledBySignal(SIGPROF)},
+    {"Segfault", Raise<SIGSEGV>, EndedByFault(SIGSEGV)},
+    {"BusError", Raise<SIGBUS>, EndedByFault(SIGBUS)},
+    {"FloatingPoint", Raise<SIGFPE>, EndedByFault(SIGFPE)},
+    {"IllegalInstruction", Raise<SIGILL>, testing::KilledBySignal(SIGILL)},
+    {"RealTime", RaiseRealTime, testing::KilledBySignal(SIGRTMIN + 1)},
     {"Exit", ExitWithoutGivingBack, testing::ExitedWithCode(4)},
 };
 INSTANTIATE_TEST_SUITE_P(Tty, WaysOut, testing::ValuesIn(kWaysOut),
@@ -406,6 +547,14 @@ TEST_F(SocketTest, SizeFromTheCursorReport) {
   EXPECT_EQ(Printable(terminal.written()), Printable(expected));
 }
 
+TEST_F(SocketTest, AnAbsurdCursorReportIsClamped) {
+  FakeTerminal terminal(fds_[1],
+                        FakeTerminal::Like([](auto& k) { k.rows = 999999, k.cols = 32767; }));
+  InputDecoder decoder;
+  EXPECT_EQ(AskSize(fds_[0], fds_[0], decoder, milliseconds(2000)),
+            (TermSize{kLargestSide, kLargestSide}));
+}
+
 TEST_F(SocketTest, AskSizeAlone) {
   FakeTerminal terminal(fds_[1], FakeTerminal::Like([](auto& k) { k.rows = 24, k.cols = 80; }));
   InputDecoder decoder;
@@ -435,6 +584,74 @@ TEST_F(SocketTest, SilentTerminalGetsTheDefaultSize) {
   EXPECT_EQ(taken.size, (TermSize{80, 25}));
   EXPECT_EQ(taken.size_from, TakenTerminal::SizeFrom::kDefault);
   EXPECT_TRUE(taken.device_attributes.empty());
+}
+
+// A key whose bytes a read cut in two, its rest waiting in the input while the program was held
+// up past the Escape wait, is that key; an ESC with nothing after it is still Escape; the end
+// of the input is told.
+TEST(PollInput, CompletesASequenceCutByARead) {
+  const struct {
+    const char* name;
+    std::string rest;  // waiting in the input after the ESC was read
+    int usage;
+  } cases[] = {
+      {"Up", "[A", 0x52},
+      {"F5", "[15~", 0x3E},
+      {"F1 (SS3)", "OP", 0x3A},
+      {"lone ESC", "", 0x29},
+  };
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    InputDecoder decoder;
+    const std::uint8_t esc = 0x1B;
+    decoder.Feed({&esc, 1}, Nanoseconds(0));
+    if (!c.rest.empty()) {
+      ASSERT_EQ(write(fds[1], c.rest.data(), c.rest.size()), static_cast<ssize_t>(c.rest.size()));
+    }
+    std::vector<KeyEvent> events;
+    // 25 ms later: the Escape wait (10 ms) is long over.
+    EXPECT_EQ(PollInput(fds[0], decoder, milliseconds(25), events),
+              static_cast<std::ptrdiff_t>(c.rest.size()))
+        << c.name;
+    ASSERT_EQ(events.size(), 1u) << c.name;
+    EXPECT_EQ(events[0].kind, KeyEvent::Kind::kDown) << c.name;
+    EXPECT_EQ(events[0].usage, c.usage) << c.name;
+    // An ESC whose wait is over and whose input has ended: Escape, and the end told.
+    close(fds[1]);
+    decoder.Feed({&esc, 1}, milliseconds(1000));
+    events.clear();
+    EXPECT_EQ(PollInput(fds[0], decoder, milliseconds(1100), events), -1) << c.name;
+    ASSERT_FALSE(events.empty()) << c.name;
+    EXPECT_EQ(events.back().usage, 0x29) << c.name;
+    close(fds[0]);
+  }
+}
+
+// When the terminal has gone, the program's lines go with it; when only a piped input ended,
+// the output is still someone's.
+TEST(FarEndGone, OnlyWhenTheCallerHasGone) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+  EXPECT_FALSE(FarEndGone(pair[0], pair[0], false));
+  // A caller that closed its side of the connection has gone, whichever way it is noticed.
+  close(pair[1]);
+  EXPECT_TRUE(FarEndGone(pair[0], pair[0], false));
+  EXPECT_TRUE(FarEndGone(pair[0], pair[0], true));
+  close(pair[0]);
+  // A pipe's input ended, the output a terminal still there: not gone.
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  close(input[1]);
+  EXPECT_FALSE(FarEndGone(slave, input[0], true));
+  // The pseudo-terminal's other side closed: gone.
+  close(master);
+  EXPECT_TRUE(FarEndGone(slave, input[0], false));
+  close(slave);
+  close(input[0]);
 }
 
 TEST(ReadInput, DataTimeoutAndEnd) {
