@@ -33,7 +33,10 @@ void Backend::WriteOutput(std::string_view text) {
 }
 
 Frontend::Frontend(std::unique_ptr<Backend> backend, FrontendOptions options)
-    : backend_(std::move(backend)), options_(options), pacer_(options.pace_hz) {}
+    : backend_(std::move(backend)),
+      options_(options),
+      pacer_(options.pace_hz),
+      paused_(options.start_paused) {}
 
 void Frontend::ModeSet(std::uint8_t mode) {
   showing_ = mode == platform::kMode13h;
@@ -43,6 +46,7 @@ void Frontend::ModeSet(std::uint8_t mode) {
 
 void Frontend::ShowFrame() {
   ++frames_;
+  if (showing_ && (paused_ || backend_->Hidden())) StayPaused();
   const Nanoseconds show_at = pacer_.Ready(backend_->Now());
   // Events are looked at on every frame, shown or not: a quit comes as an event.
   Poll();
@@ -79,6 +83,15 @@ void Frontend::Poll() {
         break;
       case HostAction::kQuit:
         backend_->Quitting();
+        break;
+      case HostAction::kPause:
+        paused_ = !paused_;
+        break;
+      case HostAction::kScreenshot:
+        backend_->Screenshot(CurrentFrame());
+        break;
+      case HostAction::kSwitchLook:
+        backend_->SwitchLook();
         break;
       case HostAction::kNone:
         break;
@@ -117,6 +130,28 @@ void Frontend::WaitUntil(Nanoseconds when) {
     slept = true;
     Poll();
   }
+}
+
+Frame Frontend::CurrentFrame() const {
+  return Frame{platform::DisplayMemory(), &platform::Dac(), frames_};
+}
+
+// The VGA clock stands while the user has paused it or nobody can see the display: the program
+// waits here, inside Flip, and its keys wait in the keyboard's queue. A stop request ends the
+// pause, so that the run can reach its end. The schedule then starts afresh: no frames are
+// hurried out to catch up with the time that stood still.
+void Frontend::StayPaused() {
+  const Frame frame = CurrentFrame();
+  backend_->Paused(true);
+  while ((paused_ || backend_->Hidden()) && !keys_.quitting()) {
+    // Nothing is drawn unless the display asks for it (exposed, resized, another look).
+    backend_->Present(frame);
+    backend_->SleepUntil(backend_->Now() + kLongestSleep);
+    Poll();
+  }
+  paused_ = false;
+  backend_->Paused(false);
+  pacer_.Restart();
 }
 
 void Frontend::NoteCpu(Nanoseconds shown) {

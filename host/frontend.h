@@ -18,6 +18,11 @@
 //    them; Ended when the program is over; Describe for the first line of the stats.
 //  - WriteOutput: where the program's standard output goes while it plays (by default this
 //    process's standard output).
+//  - Screenshot (Ctrl+F5) and SwitchLook (Ctrl+F6) where it has them; Paused to say so;
+//    Hidden while nobody can see it (the front end then pauses as for the Pause key).
+// Pause (Alt+Pause or Pause) stops the VGA clock: the program waits inside Flip, the picture
+// stands (Present is called with the same frame now and then, for a display that asks to be
+// drawn again), and the schedule starts afresh when it goes on.
 // The keyboard's bytes are handed to the program at safe points only (the program stands inside
 // Flip); when more come at once than its queue holds, those queued are delivered first, so that
 // no byte is lost. The front end owns the backend; make one with
@@ -71,6 +76,14 @@ class Backend {
   virtual Presented Present(const Frame& frame) = 0;
 
   virtual void ToggleFullscreen() {}
+  // Keeps this frame as a picture where the backend keeps pictures, and says where.
+  virtual void Screenshot(const Frame& /*frame*/) {}
+  // The other look: sharp pixels or the CRT's glass, where the backend has both.
+  virtual void SwitchLook() {}
+  // The VGA clock stopped (true) or goes on again (false).
+  virtual void Paused(bool /*on*/) {}
+  // Nobody can see the display now (a hidden page): the clock stands until this is false.
+  virtual bool Hidden() { return false; }
   // The user asked to stop: the program still runs to its own end, unseen and unpaced.
   virtual void Quitting() {}
   // The program has ended with this code.
@@ -85,6 +98,7 @@ struct FrontendOptions {
   const char* name = "window";     // the stats lines start with it
   double pace_hz = kVgaMode13hHz;  // 0: unpaced
   bool stats = false;              // the frame figures on standard error at the end
+  bool start_paused = false;       // the clock stands at the first frame until Pause
 };
 
 // A native host's options from the settings: the VGA's pace unless ZORVEX_PACE gives another,
@@ -110,6 +124,7 @@ class Frontend : public Host {
   const Pacer& pacer() const { return pacer_; }
   const KeyState& keys() const { return keys_; }
   std::uint64_t skipped() const { return skipped_; }
+  bool paused() const { return paused_; }
   // The stats as printed at the end.
   std::string StatsText() const;
 
@@ -121,12 +136,15 @@ class Frontend : public Host {
   void QueueBytes();
   void WaitUntil(Nanoseconds when);
   void NoteCpu(Nanoseconds shown);
+  void StayPaused();
+  Frame CurrentFrame() const;
 
   std::unique_ptr<Backend> backend_;
   FrontendOptions options_;
   Pacer pacer_;
   KeyState keys_;
   bool showing_ = false;
+  bool paused_ = false;  // by the user (Pause)
   std::uint64_t frames_ = 0;
   std::uint64_t skipped_ = 0;
 

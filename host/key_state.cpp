@@ -36,6 +36,11 @@ HostAction KeyState::Handle(const KeyEvent& event, Nanoseconds now) {
         return_is_host_key_ = true;
         return HostAction::kToggleFullscreen;
       }
+      if (event.usage == kUsagePause) return HostAction::kPause;
+      if (Held(kUsageLeftControl) || Held(kUsageRightControl)) {
+        if (event.usage == kUsageF5) return HostAction::kScreenshot;
+        if (event.usage == kUsageF6) return HostAction::kSwitchLook;
+      }
       if (Held(event.usage) || MakeBytes(event.usage).empty()) return HostAction::kNone;
       held_.push_back(event.usage);
       Send(event.usage, true);

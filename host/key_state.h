@@ -1,4 +1,4 @@
-// The keyboard as the window host plays it: which keys are down, the typematic repeat of the
+// The keyboard as the hosts play it: which keys are down, the typematic repeat of the
 // last key pressed, every key let go when the window loses focus, and Escape held down for
 // good once the user asks the program to stop. Gives the set-1 bytes the keyboard sends.
 #pragma once
@@ -29,8 +29,17 @@ struct KeyEvent {
   std::uint8_t byte = 0;  // kByte
 };
 
-// What the host itself does about an event, beyond the bytes.
-enum class HostAction : std::uint8_t { kNone, kToggleFullscreen, kQuit };
+// What the host itself does about an event, beyond the bytes. The keys of these actions never
+// reach the program: Alt+Enter (fullscreen), Pause with or without Alt (the VGA clock stops or
+// goes on), Ctrl+F5 (a screenshot) and Ctrl+F6 (the other look); Alt and Ctrl themselves do.
+enum class HostAction : std::uint8_t {
+  kNone,
+  kToggleFullscreen,
+  kQuit,
+  kPause,
+  kScreenshot,
+  kSwitchLook
+};
 
 class KeyState {
  public:

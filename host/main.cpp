@@ -6,13 +6,29 @@
 #include "host/run.h"
 #include "host/settings.h"
 #include "host/std_streams.h"
+#if ZORVEX_TERMINAL_HOST
 #include "host/term/terminal_host.h"
+#endif
+#if ZORVEX_WINDOW_HOST
 #include "host/window_host.h"
+#endif
 #include "intro/driver.h"
 #include "intro/scene.h"
 #include "platform/pc.h"
 
 namespace {
+
+// The hosts this build has (a server's build may have no window, CMake's ZORVEX_WINDOW=OFF).
+#if ZORVEX_WINDOW_HOST
+constexpr host::WindowHostFactory kWindowHost = host::MakeWindowHost;
+#else
+constexpr host::WindowHostFactory kWindowHost = nullptr;
+#endif
+#if ZORVEX_TERMINAL_HOST
+constexpr host::TerminalHostFactory kTerminalHost = host::MakeTerminalHost;
+#else
+constexpr host::TerminalHostFactory kTerminalHost = nullptr;
+#endif
 
 // Exit code of a run whose output could not be written.
 constexpr int kOutputFailed = 3;
@@ -37,7 +53,7 @@ int main() {
   if (const auto read = host::ReadSettings(); read.error.empty() && read.settings.stats) {
     intro::SetPageObserver(ReportPage);
   }
-  const int code = host::RunHosted(intro::RunIntro, host::MakeWindowHost, host::MakeTerminalHost);
+  const int code = host::RunHosted(intro::RunIntro, kWindowHost, kTerminalHost);
   if (const int error = host::StandardOutputError(); error != 0) {
     std::fprintf(stderr, "zorvex: cannot write to standard output: %s\n", std::strerror(error));
     return kOutputFailed;

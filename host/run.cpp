@@ -20,9 +20,12 @@ bool Set(const char* name) {
 
 }  // namespace
 
-HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_host) {
+HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_host,
+                              bool have_window_host) {
   if (settings.host_chosen) return settings.host;
-  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) return HostSettings::Kind::kWindow;
+  if (have_window_host && (Set("DISPLAY") || Set("WAYLAND_DISPLAY"))) {
+    return HostSettings::Kind::kWindow;
+  }
   if (have_terminal_host && isatty(0) == 1 && isatty(1) == 1) return HostSettings::Kind::kTerminal;
   return HostSettings::Kind::kWindow;
 }
@@ -43,7 +46,8 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
     return 2;
   }
   std::unique_ptr<Host> host;
-  const HostSettings::Kind kind = ChooseHost(settings, make_terminal != nullptr);
+  const HostSettings::Kind kind =
+      ChooseHost(settings, make_terminal != nullptr, make_window != nullptr);
   if (kind == HostSettings::Kind::kTerminal) {
     std::string error;
     if (make_terminal != nullptr) host = make_terminal(settings, error);
@@ -52,6 +56,18 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
                    error.empty() ? "no terminal host in this program" : error.c_str());
       return 2;
     }
+  }
+  platform::MachineConfig machine = settings.machine;
+  if (kind == HostSettings::Kind::kWindow && make_window == nullptr) {
+    if (settings.host_chosen) {
+      std::fprintf(stderr,
+                   "zorvex: this build has no window host (it was built without SDL2); "
+                   "ZORVEX_HOST=terminal or headless\n");
+      return 2;
+    }
+    // No window to show a picture in: the machine has no VGA, and the program refuses by its
+    // own path, as the window does without a display.
+    machine.vga = false;
   }
   if (kind == HostSettings::Kind::kWindow && make_window != nullptr) {
     std::string error;
@@ -65,7 +81,7 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
     headless->SetOutputHandler(WriteStandardOutput);
     host = std::move(headless);
   }
-  platform::Boot(settings.machine, *host);
+  platform::Boot(machine, *host);
   return platform::RunProgram(main_procedure);
 }
 

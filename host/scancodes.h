@@ -17,6 +17,10 @@ inline constexpr int kUsageReturn = 0x28;
 inline constexpr int kUsageEscape = 0x29;
 inline constexpr int kUsagePrintScreen = 0x46;
 inline constexpr int kUsagePause = 0x48;
+inline constexpr int kUsageF5 = 0x3E;
+inline constexpr int kUsageF6 = 0x3F;
+inline constexpr int kUsageLeftControl = 0xE0;
+inline constexpr int kUsageRightControl = 0xE4;
 
 // The bytes of one key event, at most six (Pause).
 struct ScanBytes {

@@ -143,6 +143,15 @@ SettingsResult ReadSettings(std::optional<std::string> (*lookup)(const char* nam
   if (auto v = lookup("ZORVEX_VSYNC")) {
     if (!ParseFlag(*v, s.vsync)) fail("ZORVEX_VSYNC", *v, "0 or 1");
   }
+  if (auto v = lookup("ZORVEX_LOOK")) {
+    if (*v == "sharp") {
+      s.look = Look::kSharp;
+    } else if (*v == "crt") {
+      s.look = Look::kCrt;
+    } else {
+      fail("ZORVEX_LOOK", *v, "sharp or crt");
+    }
+  }
   if (auto v = lookup("ZORVEX_TERM")) {
     if (*v == "kitty" || *v == "sixel" || *v == "truecolor" || *v == "256" || *v == "16" ||
         *v == "8" || *v == "cp437") {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "host/look.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -24,6 +25,7 @@ struct HostSettings {
   bool square_pixels = false;  // aspect: 4:3 by default, square pixels (16:10) on request
   std::string present;         // window presentation path: "", "surface" or "renderer"
   bool vsync = false;
+  Look look = Look::kSharp;  // window and page: the exact frames, or a VGA monitor's glass
   std::string term_mode;  // terminal: "" as the terminal says, else kitty, sixel, truecolor, 256,
                           // 16, 8 or cp437
   long baud = 0;          // terminal: bits a second the output may use; 0 no limit

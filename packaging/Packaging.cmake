@@ -10,8 +10,12 @@ set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 find_program(GZIP gzip REQUIRED)
 
 # Manual pages and the changelog: the version filled in, then gzip -9n (no name, no time).
+set(GZIPPED_SOURCES man/zorvex.6 man/zorvex-record.1 packaging/changelog)
+if(ZORVEX_TERMINAL)
+  list(APPEND GZIPPED_SOURCES man/zorvex-door.6)
+endif()
 set(GZIPPED_FILES)
-foreach(source man/zorvex.6 man/zorvex-record.1 packaging/changelog)
+foreach(source ${GZIPPED_SOURCES})
   get_filename_component(name ${source} NAME)
   configure_file(${CMAKE_SOURCE_DIR}/${source}.in ${PACKAGING_OUT}/${name} @ONLY)
   add_custom_command(OUTPUT ${PACKAGING_OUT}/gz/${name}.gz
@@ -38,6 +42,10 @@ endforeach()
 add_custom_target(zorvex_install_files ALL DEPENDS ${GZIPPED_FILES} ${ICON_FILES})
 
 install(TARGETS zorvex RUNTIME DESTINATION ${ZORVEX_GAMES_DIR})
+if(ZORVEX_TERMINAL)
+  install(TARGETS zorvex-door RUNTIME DESTINATION ${ZORVEX_GAMES_DIR})
+  install(FILES ${PACKAGING_OUT}/gz/zorvex-door.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+endif()
 install(TARGETS zorvex-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PACKAGING_OUT}/gz/zorvex.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${PACKAGING_OUT}/gz/zorvex-record.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -58,8 +66,10 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 and seven pages of text written letter by letter, each letter flying out
 of a shaded ball that circles a Lissajous path, until Escape is held.
 
-It runs in a window (SDL2) or headless, and zorvex-record turns it into
-an animated GIF, an MP4 or WebM video, PNG frames or raw frames.")
+It runs in a window (SDL2), in a terminal or headless; zorvex-door plays
+it to a bulletin board's callers as a door (door32.sys, or a telnet
+server behind inetd); and zorvex-record turns it into an animated GIF, an
+MP4 or WebM video, PNG frames or raw frames.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY zorvex)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZORVEX_MAINTAINER})

@@ -8,15 +8,17 @@
 // of a blank page, in one browser, and each round gives
 //   ratio = (page - blank) / (reference - blank)
 // (CPU of all Chromium processes). Several pages (other builds of it, to compare ways of
-// drawing) are measured in the same alternation.
-// scripts/measure-web.mjs [--seconds S (10)] [--rounds N (4)] [--loads N (7)] [WEB_BUILD_DIR... (build-web)]
+// drawing) are measured in the same alternation; with --looks 1 each is measured in the sharp
+// look and in the CRT look (?look=crt, WebGL2 on Chromium's software GL) side by side.
+// scripts/measure-web.mjs [--seconds S (10)] [--rounds N (4)] [--loads N (7)] [--looks 0|1 (0)]
+//   [WEB_BUILD_DIR... (build-web)]
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, relative, resolve } from 'node:path';
 import { gzipSync } from 'node:zlib';
 import { launch, serve } from '../tests/web/browser.mjs';
 
-const options = { seconds: 10, rounds: 4, loads: 7 };
+const options = { seconds: 10, rounds: 4, loads: 7, looks: 0 };
 const dirs = [];
 for (let i = 2; i < process.argv.length; i++) {
   const arg = process.argv[i];
@@ -91,12 +93,15 @@ try {
   for (const dir of dirs) {
     const server = await serve(dir);
     servers.push(server);
-    pages.push({ dir, name: dirs.length > 1 ? relative(process.cwd(), dir) || '.' : 'the page', url: server.url, cpu: [], ratios: [] });
+    const name = dirs.length > 1 ? relative(process.cwd(), dir) || '.' : 'the page';
+    pages.push({ dir, name, url: server.url, cpu: [], ratios: [] });
+    if (options.looks) pages.push({ dir, name: `${name} crt`, url: server.url + '?look=crt', cpu: [], ratios: [], crt: true });
   }
+  const browserArgs = options.looks ? ['--enable-unsafe-swiftshader'] : [];
 
   // The size: the page is one file.
   console.log('the page (bytes, gzip -9):');
-  for (const p of pages) {
+  for (const p of pages.filter((p) => !p.crt)) {
     const bytes = readFileSync(join(p.dir, 'index.html'));
     const gz = gzipSync(bytes, { level: 9 }).length;
     console.log(`  ${p.name.padEnd(20)} index.html ${bytes.length} bytes, ${gz} gzip (${(gz / 1024).toFixed(1)} KiB)`);
@@ -107,7 +112,7 @@ try {
   for (const p of pages) p.firsts = [];
   for (let i = 0; i < options.loads; i++) {
     for (const p of pages) {
-      const chromium = await launch();
+      const chromium = await launch(browserArgs);
       try {
         const tab = await chromium.browser.newPage();
         await tab.setViewport(viewport);
@@ -126,7 +131,7 @@ try {
   }
 
   // CPU: blank, each page and the reference, round after round, in one browser and one tab.
-  const chromium = await launch();
+  const chromium = await launch(browserArgs);
   try {
     const pid = chromium.browser.process().pid;
     const tab = await chromium.browser.newPage();

@@ -1,6 +1,6 @@
 # Fails when a file includes a backend's library outside that backend: SDL belongs to the
-# window (host/sdl/), emscripten to the page (host/web/) and chafa to the terminal (host/term/)
-# alone.
+# window (host/sdl/), emscripten to the page (host/web/), chafa and libtelnet to the terminal
+# (host/term/) alone.
 # cmake -DROOT=<source dir> -P BackendIncludes.cmake
 file(GLOB_RECURSE files
   ${ROOT}/intro/*.h ${ROOT}/intro/*.cpp ${ROOT}/gfx/*.h ${ROOT}/gfx/*.cpp
@@ -10,7 +10,7 @@ file(GLOB_RECURSE files
   ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp
   ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp ${ROOT}/fuzz/*.h ${ROOT}/fuzz/*.cpp)
 # Each backend's library: the header names that include it and the one folder they belong to.
-set(backends "SDL|/host/sdl/" "emscripten|/host/web/" "chafa|/host/term/")
+set(backends "SDL|/host/sdl/" "emscripten|/host/web/" "chafa|/host/term/" "libtelnet|/host/term/")
 set(offenders "")
 foreach(file ${files})
   foreach(backend ${backends})

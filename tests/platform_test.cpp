@@ -277,11 +277,12 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_EQ(defaults.settings.host, host::HostSettings::Kind::kWindow);
   EXPECT_EQ(defaults.settings.machine.cpu_class, -1);
   EXPECT_TRUE(defaults.settings.machine.vga);
+  EXPECT_EQ(defaults.settings.look, host::Look::kSharp);
 
-  fake_environment = {{"ZORVEX_HOST", "headless"}, {"ZORVEX_CPU", "6"},
-                      {"ZORVEX_VGA", "0"},         {"ZORVEX_MEMORY", "196607"},
-                      {"ZORVEX_KEYBOARD", "old"},  {"ZORVEX_VIDEO_MODE", "83"},
-                      {"ZORVEX_PACE", "70.086"},   {"ZORVEX_ASPECT", "square"}};
+  fake_environment = {
+      {"ZORVEX_HOST", "headless"}, {"ZORVEX_CPU", "6"},         {"ZORVEX_VGA", "0"},
+      {"ZORVEX_MEMORY", "196607"}, {"ZORVEX_KEYBOARD", "old"},  {"ZORVEX_VIDEO_MODE", "83"},
+      {"ZORVEX_PACE", "70.086"},   {"ZORVEX_ASPECT", "square"}, {"ZORVEX_LOOK", "crt"}};
   auto set = host::ReadSettings(FakeLookup);
   ASSERT_TRUE(set.error.empty()) << set.error;
   EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kHeadless);
@@ -292,6 +293,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
   EXPECT_EQ(set.settings.machine.video_mode, 0x83);
   EXPECT_DOUBLE_EQ(set.settings.pace_hz, 70.086);
   EXPECT_TRUE(set.settings.square_pixels);
+  EXPECT_EQ(set.settings.look, host::Look::kCrt);
 
   fake_environment = {
       {"ZORVEX_HOST", "terminal"}, {"ZORVEX_TERM", "cp437"}, {"ZORVEX_BAUD", "28800"}};
@@ -310,6 +312,7 @@ TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
       {"ZORVEX_PACE", "1e-12"},     {"ZORVEX_PACE", "0.999"},  {"ZORVEX_PACE", "1000.001"},
       {"ZORVEX_PACE", "-1"},        {"ZORVEX_PACE", "nan"},    {"ZORVEX_PACE", "inf"},
       {"ZORVEX_TERM", "vt52"},      {"ZORVEX_BAUD", "fast"},   {"ZORVEX_BAUD", "110"},
+      {"ZORVEX_LOOK", "soft"},
   };
   for (const auto& [name, value] : bad) {
     fake_environment = {{name, value}};

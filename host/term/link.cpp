@@ -17,13 +17,21 @@ namespace {
 
 // The bucket holds this long's worth of bytes: bursts stay short, writes stay few.
 constexpr double kBucketSeconds = 0.02;
+// A socket's send buffer, asked for (the kernel doubles it for its bookkeeping): a reader who
+// stalls finds only a frame or so waiting for it, not seconds of old ones, because frames the
+// line cannot take are skipped here rather than queued in the kernel. Still enough for a
+// whole 80x25 frame in flight at 150 ms round trips.
+constexpr int kSocketSendBuffer = 16384;
 
 }  // namespace
 
 Link::Link(int fd, long baud) : fd_(fd), write_fd_(fd) {
   struct stat st {};
   socket_ = fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-  if (!socket_) {
+  if (socket_) {
+    // Set even when it reads as small: a TCP socket's buffer otherwise grows on its own.
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &kSocketSendBuffer, sizeof kSocketSendBuffer);
+  } else {
     // O_NONBLOCK belongs to the open file, which the shell shares between standard input,
     // output and error: a descriptor of our own keeps it from them.
     char path[64];

@@ -3,7 +3,10 @@
 
 #include <chafa.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <string>
 #include <utility>
 
 namespace host::term {
@@ -55,6 +58,19 @@ Mode DetectMode(char** environment) {
   }
   chafa_term_info_unref(info);
   return mode;
+}
+
+Mode ModeForTerminalType(std::string_view type) {
+  std::string name(type);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  for (const std::string_view bbs : {"ansi", "syncterm", "pcansi", "cp437"}) {
+    if (name.starts_with(bbs)) return Mode::kCp437;
+  }
+  std::string term = "TERM=" + name;
+  char* environment[] = {term.data(), nullptr};
+  const Mode mode = DetectMode(environment);
+  return IsPixelMode(mode) ? Mode::kTruecolor : mode;
 }
 
 }  // namespace host::term

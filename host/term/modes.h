@@ -29,4 +29,10 @@ bool IsPixelMode(Mode mode);
 // (TERM, COLORTERM, KITTY_WINDOW_ID, ...).
 Mode DetectMode(char** environment);
 
+// The mode for a caller's terminal that names itself over telnet (TERMINAL-TYPE, any case):
+// the BBS terminals' names (ansi..., syncterm, pcansi..., cp437...) take CP437; others are
+// looked up as TERM would be, with pixels (which need the cell size a socket cannot tell)
+// drawn as 24-bit symbols instead.
+Mode ModeForTerminalType(std::string_view type);
+
 }  // namespace host::term

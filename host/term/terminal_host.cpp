@@ -13,12 +13,15 @@
 #include <vector>
 
 #include "host/frontend.h"
+#include "host/picture_loss.h"
 #include "host/std_streams.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
 #include "host/term/modes.h"
 #include "host/term/painter.h"
+#include "host/term/raw_line.h"
+#include "host/term/telnet.h"
 #include "host/term/tty.h"
 
 extern char** environ;
@@ -40,12 +43,15 @@ constexpr std::string_view kEndUpdate = "\x1b[?2026l";
 
 class TerminalBackend : public Backend {
  public:
-  TerminalBackend(const HostSettings& settings, std::optional<Mode> forced, Mode detected,
-                  std::optional<term::TermSize> size_setting)
+  TerminalBackend(const HostSettings& settings, const TerminalLine& line,
+                  std::optional<Mode> forced, Mode detected,
+                  std::optional<term::TermSize> size_setting, std::unique_ptr<term::Telnet> telnet)
       : settings_(settings),
+        line_(line),
         forced_(forced),
         mode_(forced.value_or(detected)),
-        size_setting_(size_setting) {}
+        size_setting_(size_setting),
+        telnet_(std::move(telnet)) {}
 
   ~TerminalBackend() override { GiveBack(); }
 
@@ -71,10 +77,7 @@ class TerminalBackend : public Backend {
       quit_told_ = true;
       return KeyEvent{KeyEvent::Kind::kQuit};
     }
-    if (lost_ && !lost_told_) {
-      lost_told_ = true;
-      return KeyEvent{KeyEvent::Kind::kQuit};
-    }
+    if (auto quit = loss_.TakeQuit()) return quit;
     // Read into room kept from poll to poll: a poll allocates nothing.
     if (next_event_ == events_.size()) {
       events_.clear();
@@ -91,6 +94,8 @@ class TerminalBackend : public Backend {
     opened_ = true;
     term::TakeOptions options;
     options.size_setting = size_setting_;
+    options.ask_kitty = line_.ask_kitty;
+    options.telnet = telnet_.get();
     std::string error;
     if (!term::TakeTerminal(options, input_, taken_, error)) {
       refusal_ = error;
@@ -102,12 +107,14 @@ class TerminalBackend : public Backend {
     holding_output_ = true;
     // A terminal that says it draws sixels does, whatever its name.
     const auto& attributes = taken_.device_attributes;
-    if (!forced_ && !IsPixelMode(mode_) &&
+    if (!forced_ && line_.default_mode.empty() && !IsPixelMode(mode_) &&
         std::find(attributes.begin(), attributes.end(), kSixelAttribute) != attributes.end()) {
       mode_ = Mode::kSixel;
     }
     link_ = std::make_unique<Link>(term::OutputFd(), settings_.baud);
     size_ = taken_.size;
+    TakeTelnetSize();
+    TakeTelnetType();
     LayOut();
     return true;
   }
@@ -121,13 +128,16 @@ class TerminalBackend : public Backend {
   }
 
   Presented Present(const Frame& frame) override {
-    if (!link_ || lost_) return Presented::kSkipped;
+    if (!link_ || loss_.lost()) return Presented::kSkipped;
     if (term::TakeResized()) {
       if (!size_setting_) {
         if (const auto size = term::WindowSize(term::OutputFd())) size_ = *size;
       }
       LayOut();
     }
+    // Either may come at any time, the client's answers being its own business.
+    const bool sized = TakeTelnetSize();
+    if (TakeTelnetType() || sized) LayOut();
     Pump();
     // The line has not taken the last frame yet: this one is skipped; the next that finds
     // the line free carries every change since.
@@ -139,7 +149,13 @@ class TerminalBackend : public Backend {
     paint_cpu_ += ProcessCpuSeconds() - cpu;
     if (frame_bytes_.size() == kBeginUpdate.size()) return Presented::kShown;
     frame_bytes_ += kEndUpdate;
-    link_->Send(frame_bytes_, Now());
+    if (telnet_) {
+      wire_.clear();
+      telnet_->Encode(frame_bytes_, wire_);
+      link_->Send(wire_, Now());
+    } else {
+      link_->Send(frame_bytes_, Now());
+    }
     CheckLink();
     return Presented::kShown;
   }
@@ -187,11 +203,46 @@ class TerminalBackend : public Backend {
         cell);
   }
 
+  // The size a telnet client reported, where no setting fixes it: true when it changed.
+  bool TakeTelnetSize() {
+    if (!telnet_) return false;
+    const auto naws = telnet_->TakeWindowSize();
+    if (!naws || size_setting_) return false;
+    // The cell's pixels stay as the terminal said them; the cells go through the one clamp.
+    const term::TermSize size =
+        term::ClampTermSize({naws->cols, naws->rows, size_.cell_width, size_.cell_height});
+    if (size == size_) return false;
+    size_ = size;
+    return true;
+  }
+
+  // The mode for the terminal type a telnet client named, unless ZORVEX_TERM fixes it: true
+  // when it changed.
+  bool TakeTelnetType() {
+    if (!telnet_) return false;
+    const auto type = telnet_->TakeTerminalType();
+    if (!type || forced_) return false;
+    const Mode mode = term::ModeForTerminalType(*type);
+    if (mode == mode_) return false;
+    mode_ = mode;
+    return true;
+  }
+
   void ReadInput() {
     std::uint8_t buffer[256];
     const std::ptrdiff_t n = term::ReadInput(buffer, Nanoseconds(0));
     if (n > 0) {
-      input_.Feed(std::span<const std::uint8_t>(buffer, static_cast<std::size_t>(n)), Now());
+      std::span<const std::uint8_t> bytes(buffer, static_cast<std::size_t>(n));
+      if (telnet_) {
+        // The protocol's bytes never reach the key decoder; its answers go out on the line
+        // when it is free (between frames), so a reader who stops cannot make them pile up.
+        telnet_data_.clear();
+        telnet_->Receive(bytes, telnet_data_);
+        bytes = std::span(reinterpret_cast<const std::uint8_t*>(telnet_data_.data()),
+                          telnet_data_.size());
+        SendReplies();
+      }
+      if (!bytes.empty()) input_.Feed(bytes, Now());
     } else if (n < 0) {
       InputEnded();
     }
@@ -200,26 +251,26 @@ class TerminalBackend : public Backend {
   // The other end hung up (a door's caller, a closed pipe): the run ends.
   void InputEnded() {
     input_ended_ = true;
-    Lose("the terminal's input has ended");
+    loss_.Lose("the terminal's input has ended");
   }
 
   void Pump() {
     if (!link_) return;
     link_->Pump(Now());
+    SendReplies();
     CheckLink();
+  }
+
+  void SendReplies() {
+    if (!telnet_ || !link_ || !link_->Idle() || loss_.lost()) return;
+    const std::string replies = telnet_->TakeReplies();
+    if (!replies.empty()) link_->Send(replies, Now());
   }
 
   void CheckLink() {
     if (link_->gone()) {
-      Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
+      loss_.Lose(std::string("cannot write to the terminal: ") + std::strerror(link_->error()));
     }
-  }
-
-  // The picture cannot reach anyone any more: the run ends by the intro's own path.
-  void Lose(const std::string& why) {
-    if (lost_) return;
-    lost_ = true;
-    std::fprintf(stderr, "zorvex: %s; the intro ends as if Escape were held\n", why.c_str());
   }
 
   // The program's output on the terminal's line: every byte of it passes here.
@@ -229,7 +280,7 @@ class TerminalBackend : public Backend {
   void GiveBack() {
     bool gone = false;
     if (link_) {
-      if (!lost_) link_->Drain(Now() + kDrainTime);
+      if (!loss_.lost()) link_->Drain(Now() + kDrainTime);
       written_ = link_->bytes_written();
       gone = link_->gone();
       link_.reset();
@@ -248,14 +299,14 @@ class TerminalBackend : public Backend {
   }
 
   HostSettings settings_;
+  TerminalLine line_;
   std::optional<Mode> forced_;
   Mode mode_;
   std::optional<term::TermSize> size_setting_;
   bool opened_ = false;
   bool open_ = false;
-  bool lost_ = false;
+  PictureLoss loss_;  // the terminal cannot be reached any more
   bool input_ended_ = false;
-  bool lost_told_ = false;
   bool quit_told_ = false;
   std::string refusal_;
   bool holding_output_ = false;
@@ -265,6 +316,9 @@ class TerminalBackend : public Backend {
   term::InputDecoder input_;
   std::vector<KeyEvent> events_;  // due, given out from next_event_ on
   std::size_t next_event_ = 0;
+  std::unique_ptr<term::Telnet> telnet_;
+  std::string telnet_data_;
+  std::string wire_;
   std::unique_ptr<Link> link_;
   Painter painter_;
   std::string frame_bytes_;
@@ -276,6 +330,11 @@ class TerminalBackend : public Backend {
 }  // namespace
 
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string& error) {
+  return MakeTerminalHost(settings, TerminalLine{}, error);
+}
+
+std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, const TerminalLine& line,
+                                       std::string& error) {
   std::optional<Mode> forced;
   if (!settings.term_mode.empty()) {
     forced = term::ParseMode(settings.term_mode);
@@ -289,8 +348,16 @@ std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string
     error = size.error;
     return nullptr;
   }
+  std::unique_ptr<term::Telnet> telnet;
+  if (line.telnet) telnet = std::make_unique<term::Telnet>();
+  // A socket or a pipe: the program's lines need their CR, and on telnet their escaping.
+  if (isatty(STDOUT_FILENO) != 1) term::UseRawLineForStandardOutput(line.telnet);
+  std::optional<Mode> preset;
+  if (!line.default_mode.empty()) preset = term::ParseMode(line.default_mode);
+  const Mode detected = preset ? *preset : term::DetectMode(environ);
   return std::make_unique<Frontend>(
-      std::make_unique<TerminalBackend>(settings, forced, term::DetectMode(environ), size.size),
+      std::make_unique<TerminalBackend>(settings, line, forced, detected, size.size,
+                                        std::move(telnet)),
       FrontendOptionsFor("terminal", settings));
 }
 

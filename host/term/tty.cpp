@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "host/settings.h"
+#include "host/term/telnet.h"
 
 namespace host::term {
 namespace {
@@ -208,9 +209,10 @@ struct Answers {
 // Writes a question that ends with the device-attributes query and gathers the answers until
 // that one comes (every terminal answers it), the input ends or `wait` is over.
 Answers Ask(int in_fd, int out_fd, std::string_view question, InputDecoder& decoder,
-            Nanoseconds wait) {
+            Nanoseconds wait, Telnet* telnet = nullptr) {
   Answers answers;
   if (!WriteAll(out_fd, question)) return answers;
+  std::string data;
   const Nanoseconds end = SteadyNow() + wait;
   std::array<std::uint8_t, 256> buffer{};
   while (!answers.attributes) {
@@ -218,7 +220,14 @@ Answers Ask(int in_fd, int out_fd, std::string_view question, InputDecoder& deco
     if (now >= end) break;
     const std::ptrdiff_t n = ReadInput(in_fd, buffer, end - now);
     if (n < 0) break;
-    if (n > 0) decoder.Feed(std::span(buffer.data(), static_cast<std::size_t>(n)), SteadyNow());
+    std::span<const std::uint8_t> bytes(buffer.data(), static_cast<std::size_t>(n));
+    if (telnet != nullptr && n > 0) {
+      data.clear();
+      telnet->Receive(bytes, data);
+      WriteAll(out_fd, telnet->TakeReplies());
+      bytes = std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+    }
+    if (!bytes.empty()) decoder.Feed(bytes, SteadyNow());
     for (TerminalAnswer& a : decoder.TakeAnswers()) {
       switch (a.kind) {
         case TerminalAnswer::Kind::kKittyFlags:
@@ -378,7 +387,13 @@ bool TakeTerminal(const TakeOptions& options, InputDecoder& decoder, TakenTermin
     cfmakeraw(&raw);
     taken.raw = tcsetattr(options.in_fd, TCSANOW, &raw) == 0;
   }
-  if (!WriteAll(options.out_fd, kEnterScreen)) {
+  std::string enter;
+  if (options.telnet != nullptr) {
+    options.telnet->Open();
+    enter = options.telnet->TakeReplies();
+  }
+  enter += kEnterScreen;
+  if (!WriteAll(options.out_fd, enter)) {
     error = std::string("cannot write to the terminal: ") + std::strerror(errno);
     GiveBackTerminal();
     return false;
@@ -399,7 +414,8 @@ bool TakeTerminal(const TakeOptions& options, InputDecoder& decoder, TakenTermin
   if (options.ask_kitty) question += kAskKittyFlags;
   if (ask_size) question += kAskCursorAtEnd;
   question += kAskDeviceAttributes;
-  Answers answers = Ask(options.in_fd, options.out_fd, question, decoder, options.answer_wait);
+  Answers answers =
+      Ask(options.in_fd, options.out_fd, question, decoder, options.answer_wait, options.telnet);
   if (answers.attributes) taken.device_attributes = std::move(*answers.attributes);
   if (ask_size && answers.cursor_size) {
     taken.size = *answers.cursor_size;
@@ -412,7 +428,8 @@ bool TakeTerminal(const TakeOptions& options, InputDecoder& decoder, TakenTermin
     std::string push(kPushKittyFlags);
     push += kAskKittyFlags;
     push += kAskDeviceAttributes;
-    const Answers after = Ask(options.in_fd, options.out_fd, push, decoder, options.answer_wait);
+    const Answers after =
+        Ask(options.in_fd, options.out_fd, push, decoder, options.answer_wait, options.telnet);
     taken.kitty_flags = after.kitty_flags.value_or(*answers.kitty_flags);
     decoder.SetKittyProtocol((taken.kitty_flags & 3) == 3);
   }

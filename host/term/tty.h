@@ -21,6 +21,8 @@
 
 namespace host::term {
 
+class Telnet;
+
 // ZORVEX_TERM_SIZE=COLSxROWS, each 1..1000: the size of a terminal that cannot be asked by
 // ioctl (a BBS door's socket or pipe).
 inline constexpr const char* kSizeVariable = "ZORVEX_TERM_SIZE";
@@ -57,6 +59,9 @@ struct TakeOptions {
   std::optional<TermSize> size_setting;  // ZORVEX_TERM_SIZE, when given
   bool ask_kitty = true;
   Nanoseconds answer_wait = std::chrono::milliseconds(300);  // for the terminal's answers
+  // A telnet line: its opening is sent first, and what is read passes through it before the
+  // decoder (its answers are written at once).
+  Telnet* telnet = nullptr;
 };
 
 struct TakenTerminal {

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the page as one file: the template with the page's script, the program's script and
-its WebAssembly (base64) written into it where it says <!-- page.js -->, <!-- zorvex.js --> and
-<!-- zorvex.wasm -->, so that the page needs no other request and plays from a file as well.
+"""Writes the page as one file: the template with the page's script, the CRT look's shader (the
+window's own, host/crt.glsl), the program's script and its WebAssembly (base64) written into it
+where it says <!-- page.js -->, <!-- crt.glsl -->, <!-- zorvex.js --> and <!-- zorvex.wasm -->,
+so that the page needs no other request and plays from a file as well.
 
-make_page.py TEMPLATE PAGE_JS ZORVEX_JS ZORVEX_WASM OUTPUT
+make_page.py TEMPLATE PAGE_JS CRT_GLSL ZORVEX_JS ZORVEX_WASM OUTPUT
 """
 import base64
+import json
 import sys
 
 
@@ -16,17 +18,20 @@ def script(name, text):
 
 
 def main():
-    template, page_js, zorvex_js, zorvex_wasm, output = sys.argv[1:]
+    template, page_js, crt_glsl, zorvex_js, zorvex_wasm, output = sys.argv[1:]
     with open(template, encoding="utf-8") as f:
         html = f.read()
     with open(page_js, encoding="utf-8") as f:
         page = f.read()
+    with open(crt_glsl, encoding="utf-8") as f:
+        shader = f.read()
     with open(zorvex_js, encoding="utf-8") as f:
         program = f.read()
     with open(zorvex_wasm, "rb") as f:
         wasm = base64.b64encode(f.read()).decode("ascii")
     parts = {
         "<!-- page.js -->": script(page_js, page),
+        "<!-- crt.glsl -->": script(crt_glsl, f"page.crtShader = {json.dumps(shader)};"),
         "<!-- zorvex.js -->": script(zorvex_js, program),
         "<!-- zorvex.wasm -->": script(zorvex_wasm, f'page.start("{wasm}");'),
     }

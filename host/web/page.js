@@ -3,6 +3,12 @@
 // prints, and the program started from the WebAssembly written into the page itself.
 var page = {
   canvas: document.getElementById('screen'),
+  glass: document.getElementById('glass'),  // the CRT look's canvas (WebGL2), shown instead
+  glassOn: false,
+  gl: null,        // its context and what the shader needs, once made; false where none
+  crtShader: '',   // host/crt.glsl, written into the page beside this script
+  shots: 0,        // screenshots downloaded
+  hintText: '',    // the hint as it was before a pause
   text: document.getElementById('text'),
   dos: document.getElementById('dos'),
   hint: document.getElementById('hint'),
@@ -22,22 +28,25 @@ var page = {
 };
 
 // The largest 4:3 box as wide as the page that fits above the text block, a whole number of
-// device pixels each way: the canvas is then shown as it is drawn, never resampled. In
+// device pixels each way, by the program's own fit (page.fitPicture, given by the program when
+// it starts): the canvas is then shown as it is drawn, never resampled. In
 // fullscreen the canvas is the whole screen, and the host draws the black bars itself. Where
 // the browser tells the device pixels a box really covers (at 125 % or 150 % the CSS size
 // lands between them), that size wins: see page.observer.
 page.fit = function () {
   var ratio = devicePixelRatio || 1;
   var width, height;
-  if (document.fullscreenElement === page.canvas) {
+  if (document.fullscreenElement && document.fullscreenElement.tagName === 'CANVAS') {
     width = Math.round(innerWidth * ratio);
     height = Math.round(innerHeight * ratio);
   } else {
-    width = Math.max(4, Math.floor(Math.min(innerWidth, (innerHeight - page.text.offsetHeight) * 4 / 3) * ratio));
-    height = Math.round(width * 3 / 4);
+    var box = page.fitPicture(Math.max(4, Math.floor(innerWidth * ratio)),
+        Math.max(3, Math.floor((innerHeight - page.text.offsetHeight) * ratio)));
+    width = box[0];
+    height = box[1];
   }
-  page.canvas.style.width = width / ratio + 'px';
-  page.canvas.style.height = height / ratio + 'px';
+  page.canvas.style.width = page.glass.style.width = width / ratio + 'px';
+  page.canvas.style.height = page.glass.style.height = height / ratio + 'px';
   page.estimate = [width, height];
   // When the box's device pixels change, the observer hears of it; until it has, or where it
   // never does, the size meant stands.
@@ -59,6 +68,8 @@ if (typeof ResizeObserver == 'function') {
       var entry = entries[i];
       if (entry.target === page.text) {
         if (page.running) page.fit();
+      } else if (entry.target.style.display === 'none') {
+        continue;  // of the two canvases, the one not on show
       } else if (entry.devicePixelContentBoxSize && entry.devicePixelContentBoxSize[0]) {
         // A browser emulating another screen (a developer tool's device mode) may give CSS
         // pixels here: only a size within a pixel of the CSS size's device pixels is taken.
@@ -77,20 +88,156 @@ if (typeof ResizeObserver == 'function') {
       }
     }
   });
-  try {
-    page.observer.observe(page.canvas, {box: 'device-pixel-content-box'});
-  } catch (e) {
-    page.observer.observe(page.canvas);  // no device pixels here: page.fit's sizes stand
-  }
+  page.observe = function (c) {
+    try {
+      page.observer.observe(c, {box: 'device-pixel-content-box'});
+    } catch (e) {
+      page.observer.observe(c);  // no device pixels here: page.fit's sizes stand
+    }
+  };
+  page.observe(page.canvas);
+  page.observe(page.glass);
   // The text block's height changes when the hint takes a line of its own.
   page.observer.observe(page.text);
 }
 
 page.screen = function (on) {
   page.running = !!on;
-  page.canvas.style.display = on ? 'block' : 'none';
+  page.canvas.style.display = on && !page.glassOn ? 'block' : 'none';
+  page.glass.style.display = on && page.glassOn ? 'block' : 'none';
   if (on) page.fit();
 };
+
+// The look asked for in the address: ?look=crt.
+page.startLook = function () {
+  return /(^\?|&)look=crt(&|$)/.test(location.search) ? 1 : 0;
+};
+page.reducedMotion = function () {
+  return matchMedia('(prefers-reduced-motion: reduce)').matches;
+};
+
+// The CRT look's canvas and shader, made the first time; false where WebGL2 is not to be had.
+page.startGl = function () {
+  var gl = page.glass.getContext('webgl2', {alpha: false, antialias: false, depth: false});
+  if (!gl) return false;
+  var header = '#version 300 es\nprecision highp float;\nprecision highp int;\n';
+  var compile = function (kind, text) {
+    var shader = gl.createShader(kind);
+    gl.shaderSource(shader, header + text);
+    gl.compileShader(shader);
+    return gl.getShaderParameter(shader, gl.COMPILE_STATUS) ? shader : null;
+  };
+  // One triangle that covers the viewport, made from the vertex number alone.
+  var vertex = compile(gl.VERTEX_SHADER, 'void main() {\n' +
+      '  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));\n' +
+      '  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n}\n');
+  var fragment = compile(gl.FRAGMENT_SHADER, page.crtShader);
+  if (!vertex || !fragment) return false;
+  var program = gl.createProgram();
+  gl.attachShader(program, vertex);
+  gl.attachShader(program, fragment);
+  gl.linkProgram(program);
+  if (!gl.getProgramParameter(program, gl.LINK_STATUS)) return false;
+  gl.useProgram(program);
+  var texture = gl.createTexture();
+  gl.activeTexture(gl.TEXTURE0);
+  gl.bindTexture(gl.TEXTURE_2D, texture);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+  gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+  gl.texImage2D(gl.TEXTURE_2D, 0, gl.RGBA8, 320, 200, 0, gl.RGBA, gl.UNSIGNED_BYTE, null);
+  gl.uniform1i(gl.getUniformLocation(program, 'frame'), 0);
+  gl.bindVertexArray(gl.createVertexArray());
+  page.gl = {context: gl, picture: gl.getUniformLocation(program, 'picture'),
+    scanlines: gl.getUniformLocation(program, 'scanlines')};
+  return true;
+};
+
+// Draws the frame's 320 x 200 RGBA pixels in the CRT look into the picture's rectangle (x, y
+// from the top left) of a canvas the size of the sharp one; false where WebGL2 cannot.
+page.crt = function (pixels, x, y, width, height, scanlines) {
+  if (page.gl === null && !page.startGl()) page.gl = false;
+  if (!page.gl) return false;
+  var g = page.gl, gl = g.context;
+  if (page.glass.width !== page.canvas.width || page.glass.height !== page.canvas.height) {
+    page.glass.width = page.canvas.width;
+    page.glass.height = page.canvas.height;
+  }
+  var bottom = page.glass.height - y - height;
+  gl.viewport(0, 0, page.glass.width, page.glass.height);
+  gl.clearColor(0, 0, 0, 1);
+  gl.clear(gl.COLOR_BUFFER_BIT);
+  gl.viewport(x, bottom, width, height);
+  gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 320, 200, gl.RGBA, gl.UNSIGNED_BYTE, pixels);
+  gl.uniform4f(g.picture, x, bottom, width, height);
+  gl.uniform1f(g.scanlines, scanlines);
+  gl.drawArrays(gl.TRIANGLES, 0, 3);
+  if (!page.glassOn) {
+    page.glassOn = true;
+    page.screen(page.running);
+    page.keepFullscreen(page.canvas, page.glass);
+  }
+  if (!page.pictures++) page.firstPicture = performance.now();
+  return true;
+};
+
+// The sharp look's canvas on show again. A 2D canvas drawn past the page's compositing
+// (desynchronized) does not show its pixels right once it has been hidden: the sharp look
+// gets a fresh one, composited as usual, which the program then draws whole.
+page.sharp = function () {
+  if (!page.glassOn) return;
+  page.glassOn = false;
+  var fresh = page.canvas.cloneNode(false);
+  if (page.observer) page.observer.unobserve(page.canvas);
+  page.canvas.replaceWith(fresh);
+  page.canvas = fresh;
+  page.listen(fresh);
+  if (page.observer) page.observe(fresh);
+  fresh.width = page.glass.width;
+  fresh.height = page.glass.height;
+  page.context = fresh.getContext('2d', {alpha: false});
+  page.screen(page.running);
+  page.keepFullscreen(page.glass, fresh);
+};
+
+// Fullscreen goes with the look from one canvas to the other (the key that switched is the
+// user's say-so for it).
+page.keepFullscreen = function (from, to) {
+  if (document.fullscreenElement === from) to.requestFullscreen().catch(function () {});
+};
+
+// Frame `number`, 320 x 200 RGBA bytes, downloaded as zorvex-0001.png, zorvex-0002.png, ...
+page.screenshot = function (rgba, number) {
+  page.lastShot = number;
+  var c = document.createElement('canvas');
+  c.width = 320;
+  c.height = 200;
+  c.getContext('2d').putImageData(new ImageData(rgba, 320, 200), 0, 0);
+  var name = 'zorvex-' + String(++page.shots).padStart(4, '0') + '.png';
+  c.toBlob(function (blob) {
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    a.click();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 10000);
+  }, 'image/png');
+};
+
+// The clock stood still (on) or goes on: the hint says how to go on, and a click on it does.
+page.paused = function (on) {
+  if (on) {
+    page.hintText = page.hint.innerHTML;
+    page.hint.textContent = 'Paused: press Pause, or click here, to go on';
+  } else if (page.hintText) {
+    page.hint.innerHTML = page.hintText;
+  }
+  page.hint.style.cursor = on ? 'pointer' : '';
+  page.isPaused = !!on;
+};
+page.hint.addEventListener('click', function () {
+  if (page.isPaused && page.running) page.keys.push([1, 'Pause', false, false], [2, 'Pause', false, false]);
+});
 
 page.ended = function (code) {
   page.running = false;
@@ -110,7 +257,7 @@ page.failed = function (line) {
 
 page.fullscreen = function () {
   if (document.fullscreenElement) document.exitFullscreen();
-  else page.canvas.requestFullscreen().catch(function () {});
+  else (page.glassOn ? page.glass : page.canvas).requestFullscreen().catch(function () {});
 };
 
 page.key = function (kind, event) {
@@ -159,12 +306,16 @@ document.addEventListener('visibilitychange', function () {
 });
 addEventListener('resize', function () { if (page.running) page.fit(); });
 document.addEventListener('fullscreenchange', function () { if (page.running) page.fit(); });
-page.canvas.addEventListener('touchstart', page.touchStart, {passive: false});
-page.canvas.addEventListener('touchend', page.touchEnd, {passive: false});
-page.canvas.addEventListener('touchcancel', page.touchEnd, {passive: false});
-page.canvas.addEventListener('contextmenu', function (e) { if (page.running) e.preventDefault(); });
-// In a frame, keys come once the frame has the focus: a click on the picture gives it.
-page.canvas.addEventListener('pointerdown', function () { focus(); });
+page.listen = function (c) {
+  c.addEventListener('touchstart', page.touchStart, {passive: false});
+  c.addEventListener('touchend', page.touchEnd, {passive: false});
+  c.addEventListener('touchcancel', page.touchEnd, {passive: false});
+  c.addEventListener('contextmenu', function (e) { if (page.running) e.preventDefault(); });
+  // In a frame, keys come once the frame has the focus: a click on the picture gives it.
+  c.addEventListener('pointerdown', function () { focus(); });
+};
+page.listen(page.canvas);
+page.listen(page.glass);
 if (matchMedia('(pointer: coarse)').matches) page.touchHint();
 
 // What the program writes to standard output (and error) goes to the DOS text block.

@@ -11,6 +11,7 @@
 
 #include "host/frontend.h"
 #include "host/geometry.h"
+#include "host/look.h"
 #include "host/scaler.h"
 #include "host/web/key_codes.h"
 #include "intro/driver.h"
@@ -54,6 +55,25 @@ EM_JS(void, PagePicture, (const void* pixels, int width, int height, const int* 
 EM_JS(void, PageScreen, (int on), { page.screen(on); });
 EM_JS(void, PageEnded, (int code), { page.ended(code); });
 EM_JS(void, PageFullscreen, (), { page.fullscreen(); });
+// The CRT look: the frame's 320 x 200 RGBA pixels drawn with the shader into the picture's
+// rectangle of the canvas (x, y from the top left), with this many scanlines. Gives 0 where
+// WebGL2 cannot draw it.
+EM_JS(int, PageCrt, (const void* pixels, int x, int y, int width, int height, int scanlines), {
+  return page.crt(HEAPU8.subarray(pixels, pixels + 256000), x, y, width, height, scanlines) ? 1 : 0;
+});
+// The sharp look's canvas shows again.
+EM_JS(void, PageSharp, (), { page.sharp(); });
+// Frame `number` (320 x 200 RGBA) downloaded as a PNG file.
+EM_JS(void, PageScreenshot, (const void* pixels, double number), {
+  page.screenshot(new Uint8ClampedArray(HEAPU8.slice(pixels, pixels + 256000).buffer), number);
+});
+EM_JS(void, PagePaused, (int on), { page.paused(on); });
+EM_JS(int, PageHidden, (), { return document.hidden ? 1 : 0; });
+// How the page starts: 1 in the CRT look (?look=crt), +2 paused (the reader prefers reduced
+// motion).
+EM_JS(int, PageStart, (), { return page.startLook() | (page.reducedMotion() ? 2 : 0); });
+// The program's 4:3 fit for the page's own layout (page.fit).
+EM_JS(void, PageOfferFit, (), { page.fitPicture = function (w, h) { var p = _PageFitPicture(w, h); return [p >>> 16, p & 65535]; }; });
 // clang-format on
 
 namespace host::web {
@@ -61,6 +81,8 @@ namespace {
 
 class WebBackend : public Backend {
  public:
+  explicit WebBackend(Look look) : look_(look) {}
+
   Nanoseconds Now() override {
     return std::chrono::duration_cast<Nanoseconds>(
         std::chrono::duration<double, std::milli>(emscripten_get_now()));
@@ -110,6 +132,20 @@ class WebBackend : public Backend {
 
   void ToggleFullscreen() override { PageFullscreen(); }
 
+  void Screenshot(const Frame& frame) override {
+    shot_.resize(platform::kDisplayBytes);
+    FrameToRgba(frame.pixels, *frame.dac, shot_.data());
+    PageScreenshot(shot_.data(), static_cast<double>(frame.number));
+  }
+
+  void SwitchLook() override {
+    look_ = look_ == Look::kCrt ? Look::kSharp : Look::kCrt;
+    Draw(true);
+  }
+
+  void Paused(bool on) override { PagePaused(on ? 1 : 0); }
+  bool Hidden() override { return PageHidden() != 0; }
+
   void Ended(int exit_code) override { PageEnded(exit_code); }
 
  private:
@@ -123,11 +159,36 @@ class WebBackend : public Backend {
     pixels_.assign(static_cast<std::size_t>(size[0]) * static_cast<std::size_t>(size[1]), 0);
     geometry_ = ComputeGeometry({size[0], size[1]}, Aspect::k4x3);
     scaler_.SetTarget(pixels_.data(), size[0] * 4, geometry_, kRgbaBytes);
-    Draw();
+    Draw(true);
   }
 
-  void Draw() {
+  // The CRT look where it is asked for, the picture is tall enough and WebGL2 draws it; the
+  // canvas's own pixels otherwise. `all` draws everything again (a new size or look).
+  void Draw(bool all = false) {
     if (pixels_.empty() || frame_.pixels == nullptr) return;
+    const Rect& p = geometry_.picture;
+    const int lines = look_ == Look::kCrt ? CrtScanlines(p.height) : 0;
+    if (lines > 0) {
+      // Nothing changed since the last drawing (a pause): nothing to draw.
+      const bool same = crt_shown_ && !all &&
+                        std::equal(crt_display_.begin(), crt_display_.end(), frame_.pixels) &&
+                        crt_dac_ == *frame_.dac;
+      if (same) return;
+      crt_display_.assign(frame_.pixels, frame_.pixels + platform::kDisplayBytes);
+      crt_dac_ = *frame_.dac;
+      crt_.resize(platform::kDisplayBytes);
+      FrameToRgba(frame_.pixels, *frame_.dac, crt_.data());
+      if (PageCrt(crt_.data(), p.x, p.y, p.width, p.height, lines) != 0) {
+        crt_shown_ = true;
+        return;
+      }
+      look_ = Look::kSharp;  // no WebGL2 here
+    }
+    if (crt_shown_ || all) {
+      PageSharp();
+      crt_shown_ = false;
+      scaler_.Invalidate();
+    }
     const std::vector<Rect>& rects = scaler_.Update(frame_.pixels, *frame_.dac);
     if (rects.empty()) return;
     static_assert(sizeof(Rect) == 4 * sizeof(int));
@@ -135,6 +196,12 @@ class WebBackend : public Backend {
                 static_cast<int>(rects.size()));
   }
 
+  Look look_;
+  bool crt_shown_ = false;  // the CRT look's canvas is the one on show
+  std::vector<std::uint32_t> crt_;
+  std::vector<std::uint8_t> crt_display_;  // the frame the CRT look last drew
+  platform::DacTable crt_dac_{};
+  std::vector<std::uint32_t> shot_;
   Frame frame_;  // the last frame given, drawn again at a new size
   int serial_ = -1;
   Geometry geometry_;
@@ -145,10 +212,22 @@ class WebBackend : public Backend {
 }  // namespace
 }  // namespace host::web
 
+// The 4:3 picture in a box of the page, width << 16 | height: the page lays its canvas out by
+// the program's own fit.
+extern "C" EMSCRIPTEN_KEEPALIVE int PageFitPicture(int width, int height) {
+  const host::Rect p = host::ComputeGeometry({width, height}, host::Aspect::k4x3).picture;
+  return p.width << 16 | p.height;
+}
+
 int main() {
+  PageOfferFit();
+  const int start = PageStart();
+  host::FrontendOptions options{"page", host::kVgaMode13hHz, false};
+  options.start_paused = (start & 2) != 0;
   // The host outlives main's frames, which the page's sleeps unwind and wind up again.
-  static host::Frontend host(std::make_unique<host::web::WebBackend>(),
-                             host::FrontendOptions{"page", host::kVgaMode13hHz, false});
+  static host::Frontend host(std::make_unique<host::web::WebBackend>(
+                                 (start & 1) != 0 ? host::Look::kCrt : host::Look::kSharp),
+                             options);
   intro::LoadProgram();
   platform::Boot(platform::MachineConfig{}, host);
   return platform::RunProgram(intro::RunIntro);

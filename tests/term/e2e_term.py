@@ -275,8 +275,9 @@ def check_given_back(name, run, code):
         fail(f"{name}: the alternate screen is still up")
     if (25 << 5) not in run.screen.mode:
         fail(f"{name}: the cursor is still hidden")
-    # A door's lines end in LF alone, as the program's lines do everywhere: they stair-step.
-    text = [t.strip() for t in run.screen.text()]
+    # Each line starts at the left edge: a terminal driver makes CR LF of the LF, and on a
+    # door's socket the program writes the CR itself.
+    text = [t.rstrip() for t in run.screen.text()]
     if CREDIT not in text:
         fail(f"{name}: no credit line on the normal screen: {[t for t in text if t]}")
     if "VGA card detected" not in text:

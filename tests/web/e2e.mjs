@@ -6,17 +6,21 @@
 // a frame, keys reach it once the frame has the focus. A browser that cannot start it shows one
 // line. On screens of 1 to 3 device pixels a CSS pixel, what the screen shows over the canvas
 // is the canvas's own pixels. A narrow page draws a canvas below 320 pixels. On a phone no text
-// line is cut, and a held touch on the picture ends the run where a tap does not. Nothing is
-// reported as an error on the way.
-// node e2e.mjs WEB_BUILD_DIR EXPECT_PICTURE_TOOL
+// line is cut, and a held touch on the picture ends the run where a tap does not. The CRT look
+// (WebGL2) shows scanlines and a grille beside the sharp look of the same paused frame, and
+// falls back to it at 2x; Ctrl+F5 downloads the recorder's frame; Pause holds the picture still,
+// and a reader who prefers reduced motion finds it paused. Nothing is reported as an error on
+// the way.
+// node e2e.mjs WEB_BUILD_DIR EXPECT_PICTURE_TOOL RECORDER
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { inflateSync } from 'node:zlib';
 import { launch, serve } from './browser.mjs';
 
-const [webDir, expectPicture] = process.argv.slice(2).map((arg) => resolve(arg));
+const [webDir, expectPicture, recorder] = process.argv.slice(2).map((arg) => resolve(arg));
 const credit = 'ZORVEX BBs intro by NoVaRiX';
 const startLines = 'VGA card detected\n80586 processor detected\n';
 if (!existsSync(join(webDir, 'index.html'))) {
@@ -32,8 +36,12 @@ const began = Date.now();
 const section = (name) => console.log(`--- ${name} (at ${((Date.now() - began) / 1000).toFixed(1)} s)`);
 
 // Reports whatever the page reports as an error, and any request but for the page itself.
+// Chromium's software GL warns of the pipeline stall a screenshot of a WebGL canvas costs.
 function watch(page, what, allowed) {
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warn') fail(`${what}: console ${m.type()}: ${m.text()}`); });
+  page.on('console', (m) => {
+    if (/GL Driver Message .*GPU stall due to ReadPixels/.test(m.text())) return;
+    if (m.type() === 'error' || m.type() === 'warn') fail(`${what}: console ${m.type()}: ${m.text()}`);
+  });
   page.on('pageerror', (e) => fail(`${what}: page error: ${e.message}`));
   page.on('requestfailed', (r) => fail(`${what}: request failed: ${r.url()} ${r.failure()?.errorText}`));
   page.on('response', (r) => { if (r.status() >= 400) fail(`${what}: HTTP ${r.status()} for ${r.url()}`); });
@@ -80,9 +88,9 @@ async function checkCanvas(page, what) {
 
 // Reads the canvas through a copy (reading the page's own canvas would slow it down); gives
 // {width, height, data} with data as RGBA bytes (carried as base64, much faster than an array).
-const grab = async (page) => {
-  const img = await page.evaluate(() => {
-    const c = document.getElementById('screen');
+const grab = async (page, id = 'screen') => {
+  const img = await page.evaluate((id) => {
+    const c = document.getElementById(id);
     const copy = document.createElement('canvas');
     copy.width = c.width;
     copy.height = c.height;
@@ -92,7 +100,7 @@ const grab = async (page) => {
     let text = '';
     for (let i = 0; i < d.data.length; i += 0x8000) text += String.fromCharCode.apply(null, d.data.subarray(i, i + 0x8000));
     return { width: d.width, height: d.height, data: btoa(text) };
-  });
+  }, id);
   return { width: img.width, height: img.height, data: Buffer.from(img.data, 'base64') };
 };
 const at = (img, x, y) => [...img.data.subarray((y * img.width + x) * 4, (y * img.width + x) * 4 + 3)];
@@ -475,6 +483,179 @@ try {
     } finally {
       await chromium.close();
     }
+  }
+
+  section('the CRT look');
+  // The look on show: the CRT look's canvas as the screen shows it (its drawing buffer is not
+  // kept after it is shown), the sharp look's canvas as it holds it.
+  const shoot = async (page) => {
+    const r = await page.evaluate(() => {
+      const b = page.glass.getBoundingClientRect();
+      return page.glassOn ? [b.left, b.top, b.width, b.height] : null;
+    });
+    if (!r) return grab(page);
+    return decodePng(Buffer.from(await page.screenshot({ clip: { x: r[0], y: r[1], width: r[2], height: r[3] } })));
+  };
+  const work = mkdtempSync(join(tmpdir(), 'zorvex-e2e-'));
+  const rgbFile = (img, name) => {
+    const rgb = Buffer.alloc(img.width * img.height * 3);
+    for (let i = 0, j = 0; i < img.data.length; i += 4, j += 3) img.data.copy(rgb, j, i, i + 3);
+    writeFileSync(join(work, name), rgb);
+    return join(work, name);
+  };
+  const control = async (page, key) => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+  };
+  try {
+    // Scale, scanlines a source row (0: falls back to sharp), the page's size for that canvas.
+    for (const [scale, perRow, viewport] of [[3, 1, [960, 900]], [5, 2, [1600, 1400]], [2, 0, [640, 650]]]) {
+      const what = `crt at ${scale}x`;
+      const chromium = await launch(['--enable-unsafe-swiftshader']);
+      try {
+        const page = await chromium.browser.newPage();
+        watch(page, what, [server.url + '?look=crt']);
+        await page.setViewport({ width: viewport[0], height: viewport[1] });
+        await page.goto(server.url + '?look=crt');
+        await started(page);
+        await sleep(1000);
+        await page.keyboard.press('Pause');
+        await page.waitForFunction(() => page.isPaused, { timeout: 10000 });
+        await sleep(500);
+        const state = await page.evaluate(() => ({ glass: page.glassOn, width: page.canvas.width, height: page.canvas.height }));
+        if (state.width !== 320 * scale || state.height !== 240 * scale) fail(`${what}: the canvas is ${state.width}x${state.height}`);
+        if (state.glass !== perRow > 0) fail(`${what}: the CRT look's canvas ${state.glass ? 'shows' : 'does not show'}`);
+        const crt = await shoot(page);
+        await control(page, 'F6');
+        await page.waitForFunction(() => !page.glassOn, { timeout: 10000 });
+        await sleep(500);
+        const sharp = await shoot(page);
+        if (perRow === 0) {
+          if (!crt.data.equals(sharp.data)) fail(`${what}: the fallback is not the sharp picture`);
+        } else {
+          try {
+            console.log(execFileSync('python3', [join(import.meta.dirname, '..', 'look_check.py'),
+              rgbFile(crt, 'crt.rgb'), rgbFile(sharp, 'sharp.rgb'), String(crt.width), String(crt.height), String(perRow)]).toString().trimEnd());
+          } catch (e) {
+            console.log(e.stdout.toString());
+            fail(`${what}: not a CRT's scanlines and grille`);
+          }
+        }
+        await page.keyboard.press('Pause');
+        await checkEnds(page, what, ...escape(page));
+      } finally {
+        await chromium.close();
+      }
+    }
+
+    // Without WebGL2 the CRT look is the 2D canvas's sharp picture.
+    {
+      const what = 'crt without WebGL';
+      const chromium = await launch(['--disable-webgl']);
+      try {
+        const page = await chromium.browser.newPage();
+        watch(page, what, [server.url + '?look=crt']);
+        await page.setViewport({ width: 1000, height: 700 });
+        await page.goto(server.url + '?look=crt');
+        await started(page);
+        await sleep(1000);
+        const state = await page.evaluate(() => ({ gl: page.gl, glass: page.glassOn }));
+        if (state.gl !== false || state.glass) fail(`${what}: ${JSON.stringify(state)}, expected no GL and the 2D canvas`);
+        await checkLogo(page, what);
+        await checkEnds(page, what, ...escape(page));
+      } finally {
+        await chromium.close();
+      }
+    }
+
+    section('screenshots and pause');
+    {
+      const what = 'screenshots';
+      const chromium = await launch();
+      try {
+        const page = await chromium.browser.newPage();
+        watch(page, what, [server.url]);
+        const downloads = join(work, 'downloads');
+        const cdp = await page.createCDPSession();
+        await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+        await page.goto(server.url);
+        await started(page);
+        await sleep(1000);
+        const frames = [];
+        for (const n of [1, 2]) {
+          await control(page, 'F5');
+          const name = join(downloads, `zorvex-000${n}.png`);
+          for (let i = 0; i < 100 && !existsSync(name); i++) await sleep(100);
+          frames.push(await page.evaluate(() => page.lastShot));
+          if (!existsSync(name)) { fail(`${what}: no ${name} downloaded`); continue; }
+          const shot = decodePng(readFileSync(name));
+          if (shot.width !== 320 || shot.height !== 200) { fail(`${what}: ${name} is ${shot.width}x${shot.height}`); continue; }
+          if (!recorder) continue;
+          // The recorder's frame of that number, give or take one.
+          const frame = frames[n - 1];
+          const raw = execFileSync(recorder, ['--out', '-', '--frames', String(frame + 1)], { maxBuffer: 1 << 30 });
+          let matched = 0;
+          for (const k of [frame - 1, frame, frame + 1]) {
+            if (k < 1) continue;
+            const want = raw.subarray((k - 1) * 192000, k * 192000);
+            let same = true;
+            for (let i = 0, j = 0; i < want.length && same; i += 3, j += 4) {
+              same = want[i] === shot.data[j] && want[i + 1] === shot.data[j + 1] && want[i + 2] === shot.data[j + 2];
+            }
+            if (same) matched = k;
+          }
+          console.log(`${what}: ${name} of frame ${frame}: the recorder's frame ${matched || 'none'}`);
+          if (!matched) fail(`${what}: screenshot ${n} (frame ${frame}) is none of the recorder's frames around it`);
+        }
+
+        // Pause: the picture stands still; Pause again and it moves; the run ends as ever.
+        await page.keyboard.press('Pause');
+        await page.waitForFunction(() => page.isPaused, { timeout: 10000 });
+        await sleep(300);
+        const still = await grab(page);
+        await sleep(2000);
+        if (!(await grab(page)).data.equals(still.data)) fail('pause: the picture moved while paused');
+        const hint = await page.evaluate(() => document.getElementById('hint').textContent);
+        if (!/Pause/.test(hint)) fail(`pause: the hint says ${JSON.stringify(hint)}`);
+        await page.keyboard.press('Pause');
+        await sleep(1000);
+        if ((await grab(page)).data.equals(still.data)) fail('pause: the picture does not move again');
+        await checkEnds(page, 'after a pause', ...escape(page));
+      } finally {
+        await chromium.close();
+      }
+    }
+
+    // A reader who prefers reduced motion finds the intro paused at its first picture, with a
+    // line that says how to start it; a click on the line does.
+    {
+      const what = 'reduced motion';
+      const chromium = await launch();
+      try {
+        const page = await chromium.browser.newPage();
+        watch(page, what, [server.url]);
+        await page.emulateMediaFeatures([{ name: 'prefers-reduced-motion', value: 'reduce' }]);
+        await page.goto(server.url);
+        await started(page);
+        await page.waitForFunction(() => page.isPaused, { timeout: 10000 });
+        const still = await grab(page);
+        await sleep(1500);
+        if (!(await grab(page)).data.equals(still.data)) fail(`${what}: the picture moves`);
+        const hint = await page.evaluate(() => document.getElementById('hint').textContent);
+        console.log(`${what}: the hint says ${JSON.stringify(hint)}`);
+        if (!/Pause.*click/.test(hint)) fail(`${what}: the hint does not say how to start: ${JSON.stringify(hint)}`);
+        await page.click('#hint');
+        await page.waitForFunction(() => !page.isPaused, { timeout: 10000 });
+        await sleep(1000);
+        if ((await grab(page)).data.equals(still.data)) fail(`${what}: the picture does not move after the click`);
+        await checkEnds(page, what, ...escape(page));
+      } finally {
+        await chromium.close();
+      }
+    }
+  } finally {
+    rmSync(work, { recursive: true, force: true });
   }
 } finally {
   server.close();

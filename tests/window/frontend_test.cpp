@@ -44,6 +44,10 @@ class FakeBackend : public Backend {
   bool OpenDisplay() override { return true; }
   void ShowDisplay(bool on) override { shown_modes.push_back(on); }
   Presented Present(const Frame& frame) override {
+    if (paused) {
+      paused_presents.push_back(frame.number);
+      return Presented::kShown;
+    }
     const bool skip = skip_every > 0 && frame.number % skip_every == 0;
     if (!skip) presents.push_back(clock - kStart);
     clock += present_cost;
@@ -51,6 +55,13 @@ class FakeBackend : public Backend {
   }
   void ToggleFullscreen() override { ++fullscreen_toggles; }
   void Quitting() override { ++quits; }
+  void Screenshot(const Frame& frame) override { screenshots.push_back(frame.number); }
+  void SwitchLook() override { ++look_switches; }
+  void Paused(bool on) override {
+    paused = on;
+    pause_changes.push_back(on);
+  }
+  bool Hidden() override { return clock >= hidden_from && clock < hidden_until; }
   std::string Describe() const override { return "fake, 320x200"; }
 
   Nanoseconds clock = kStart;
@@ -64,6 +75,13 @@ class FakeBackend : public Backend {
   std::vector<bool> shown_modes;
   int fullscreen_toggles = 0;
   int quits = 0;
+  std::vector<std::uint64_t> screenshots;  // frame numbers
+  int look_switches = 0;
+  bool paused = false;
+  std::vector<bool> pause_changes;
+  std::vector<std::uint64_t> paused_presents;  // frame numbers drawn again while paused
+  Nanoseconds hidden_from = Nanoseconds::max();
+  Nanoseconds hidden_until = Nanoseconds::max();
 };
 
 class FrontendTest : public testing::Test {
@@ -202,6 +220,76 @@ TEST_F(FrontendTest, AltEnterTogglesFullscreenAndSendsNothing) {
   Frame();
   EXPECT_EQ(fake->fullscreen_toggles, 1);
   EXPECT_TRUE(received.empty());
+}
+
+// Ctrl+F5 and Ctrl+F6 are the host's: the backend keeps the frame now in display memory or
+// switches its look, and the program sees Ctrl alone.
+TEST_F(FrontendTest, CtrlF5AndCtrlF6AreTheHostsOwn) {
+  Start(100);
+  At(milliseconds(0), {KeyEvent::Kind::kDown, kUsageLeftControl});
+  At(milliseconds(1), {KeyEvent::Kind::kDown, kUsageF5});
+  At(milliseconds(1), {KeyEvent::Kind::kUp, kUsageF5});
+  At(milliseconds(12), {KeyEvent::Kind::kDown, kUsageF6});
+  At(milliseconds(12), {KeyEvent::Kind::kUp, kUsageF6});
+  At(milliseconds(12), {KeyEvent::Kind::kUp, kUsageLeftControl});
+  At(milliseconds(13), {KeyEvent::Kind::kDown, kUsageF5});  // F5 alone is the program's
+  for (int i = 0; i < 4; ++i) Frame(milliseconds(1));
+  EXPECT_EQ(fake->screenshots, (std::vector<std::uint64_t>{1}));
+  EXPECT_EQ(fake->look_switches, 1);
+  EXPECT_EQ(received, (std::vector<std::uint8_t>{0x1D, 0x9D, 0x3F}));
+}
+
+// Pause stops the VGA clock: the program stands inside Flip (no frame is shown, the backend is
+// only asked to draw the same frame again now and then), and the same key lets it go on with
+// the schedule started afresh instead of hurrying frames out to catch up.
+TEST_F(FrontendTest, PauseStopsTheClockAndTheScheduleStartsAfresh) {
+  Start(100);
+  fake->longest_sleep = milliseconds(30);
+  At(milliseconds(5), {KeyEvent::Kind::kDown, kUsagePause, true});  // Alt+Pause
+  At(milliseconds(2000), {KeyEvent::Kind::kDown, kUsagePause});     // Pause alone
+  Frame();
+  Frame(milliseconds(1));  // the pause comes while this frame waits: it is shown at 10 ms
+  const std::size_t sleeps_before = fake->sleeps.size();
+  Frame(milliseconds(1));  // stands until 2 s, then is shown at once
+  Frame(milliseconds(1));
+  // Shown at the first wake after the key (2,021 ms: the wait was taken 30 ms at a time), the
+  // next one a period later.
+  EXPECT_EQ(fake->presents, (std::vector<Nanoseconds>{milliseconds(0), milliseconds(10),
+                                                      milliseconds(2021), milliseconds(2031)}))
+      << Times(fake->presents);
+  EXPECT_EQ(fake->pause_changes, (std::vector<bool>{true, false}));
+  ASSERT_FALSE(fake->paused_presents.empty());
+  for (const std::uint64_t n : fake->paused_presents) EXPECT_EQ(n, 3u);
+  // While paused, the front end sleeps its longest each time, looking at input between.
+  for (std::size_t i = sleeps_before; i + 1 < fake->sleeps.size(); ++i) {
+    EXPECT_LE(fake->sleeps[i], Frontend::kLongestSleep);
+  }
+  EXPECT_TRUE(received.empty());  // Pause never reaches the program
+  EXPECT_FALSE(frontend->paused());
+}
+
+// The clock also stands while the backend is hidden, and a stop request ends any pause, so
+// that the run reaches its end.
+TEST_F(FrontendTest, HiddenPausesAndAQuitEndsAPause) {
+  Start(100);
+  fake->hidden_from = kStart + milliseconds(15);
+  fake->hidden_until = kStart + milliseconds(1015);
+  Frame();
+  Frame(milliseconds(1));
+  Frame(milliseconds(5));  // hidden now: stands for a second
+  EXPECT_EQ(fake->presents,
+            (std::vector<Nanoseconds>{milliseconds(0), milliseconds(10), milliseconds(1015)}))
+      << Times(fake->presents);
+
+  At(milliseconds(1020), {KeyEvent::Kind::kDown, kUsagePause});
+  At(milliseconds(3000), {KeyEvent::Kind::kQuit});
+  Frame(milliseconds(1));
+  Frame(milliseconds(1));  // stands until the quit, then goes on unseen
+  Frame(milliseconds(1));
+  EXPECT_EQ(fake->presents.size(), 4u) << Times(fake->presents);
+  EXPECT_EQ(fake->quits, 1);
+  EXPECT_EQ(received, (std::vector<std::uint8_t>{0x01}));
+  EXPECT_FALSE(frontend->paused());
 }
 
 // A backend that cannot keep up skips presents: the frames after keep their due times and the

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "host/look.h"
+
 namespace host {
 namespace {
 
@@ -122,6 +124,21 @@ TEST(Geometry, DefaultWindowSize) {
                                << " scale " << c.scale << ": got " << got.width << "x"
                                << got.height;
   }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// The CRT look's scanlines by the picture's height: two a source row from 2.5 window rows a
+// scanline, one a row from 3 window rows a row, none (sharp) below.
+TEST(CrtScanlinesTest, ByThePicturesHeight) {
+  const std::pair<int, int> cases[] = {{0, 0},      {200, 0},    {480, 0},    {599, 0},
+                                       {600, 200},  {720, 200},  {960, 200},  {999, 200},
+                                       {1000, 400}, {1080, 400}, {1200, 400}, {4320, 400}};
+  for (const auto& [height, lines] : cases) EXPECT_EQ(CrtScanlines(height), lines) << height;
 }
 
 }  // namespace

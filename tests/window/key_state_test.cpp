@@ -80,11 +80,42 @@ TEST_F(KeyStateTest, TypematicRepeatsTheLastKeyPressed) {
   keys.Tick(milliseconds(3000));
   EXPECT_EQ(keys.TakeBytes(), (Bytes{0xB0}));
   EXPECT_FALSE(keys.NextRepeat().has_value());
-  // The window system's own repeats are not passed on; Pause never repeats.
+  // The window system's own repeats are not passed on; Pause is the host's and never repeats.
   Send(Down(kA, false, true), milliseconds(3000));
-  Send(Down(kPause), milliseconds(3000));
+  EXPECT_EQ(Send(Down(kPause), milliseconds(3000)), HostAction::kPause);
   keys.Tick(milliseconds(5000));
-  EXPECT_EQ(keys.TakeBytes(), (Bytes{0xE1, 0x1D, 0x45, 0xE1, 0x9D, 0xC5}));
+  EXPECT_TRUE(keys.TakeBytes().empty());
+}
+
+// The host's keys: their presses and releases never reach the program; Ctrl and Alt do.
+TEST_F(KeyStateTest, TheHostsKeys) {
+  constexpr int kF5 = 0x3E;
+  constexpr int kF6 = 0x3F;
+  struct Case {
+    const char* name;
+    int modifier;  // held first, 0 none
+    KeyEvent press;
+    HostAction action;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"Pause", 0, Down(kPause), HostAction::kPause, {}},
+      {"Alt+Pause", 0xE2, Down(kPause, true), HostAction::kPause, {0x38, 0xB8}},
+      {"left Ctrl+F5", 0xE0, Down(kF5), HostAction::kScreenshot, {0x1D, 0x9D}},
+      {"right Ctrl+F5", 0xE4, Down(kF5), HostAction::kScreenshot, {0xE0, 0x1D, 0xE0, 0x9D}},
+      {"Ctrl+F6", 0xE0, Down(kF6), HostAction::kSwitchLook, {0x1D, 0x9D}},
+      {"F5 alone", 0, Down(kF5), HostAction::kNone, {0x3F, 0xBF}},
+      {"Alt+F5", 0xE2, Down(kF5, true), HostAction::kNone, {0x38, 0x3F, 0xBF, 0xB8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyState k;
+    if (c.modifier != 0) k.Handle(Down(c.modifier), milliseconds(0));
+    EXPECT_EQ(k.Handle(c.press, milliseconds(1)), c.action);
+    k.Handle(Up(c.press.usage), milliseconds(2));
+    if (c.modifier != 0) k.Handle(Up(c.modifier), milliseconds(3));
+    EXPECT_EQ(k.TakeBytes(), c.bytes);
+  }
 }
 
 TEST_F(KeyStateTest, AltEnterIsTheHostsOwn) {
