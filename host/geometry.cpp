@@ -69,28 +69,32 @@ std::vector<AxisSample> AxisSamples(int in, int out) {
   return samples;
 }
 
+Rect FitPicture(Size area, Size shape) {
+  Rect p;
+  if (area.width <= 0 || area.height <= 0 || shape.width <= 0 || shape.height <= 0) return p;
+  const long long width = area.width;
+  const long long height = area.height;
+  if (width * shape.height <= height * shape.width) {
+    p.width = area.width;
+    p.height = static_cast<int>((width * shape.height + shape.width / 2) / shape.width);
+  } else {
+    p.height = area.height;
+    p.width = static_cast<int>((height * shape.width + shape.height / 2) / shape.height);
+  }
+  p.width = std::clamp(p.width, 1, area.width);
+  p.height = std::clamp(p.height, 1, area.height);
+  p.x = (area.width - p.width) / 2;
+  p.y = (area.height - p.height) / 2;
+  return p;
+}
+
 Geometry ComputeGeometry(Size window, Aspect aspect) {
   Geometry g;
   g.window = window;
-  const Size shape = AspectShape(aspect);
   if (window.width <= 0 || window.height <= 0) return g;
-  Rect& p = g.picture;
-  if (static_cast<long long>(window.width) * shape.height <=
-      static_cast<long long>(window.height) * shape.width) {
-    p.width = window.width;
-    p.height = static_cast<int>(
-        (static_cast<long long>(window.width) * shape.height + shape.width / 2) / shape.width);
-  } else {
-    p.height = window.height;
-    p.width = static_cast<int>(
-        (static_cast<long long>(window.height) * shape.width + shape.height / 2) / shape.height);
-  }
-  p.width = std::clamp(p.width, 1, window.width);
-  p.height = std::clamp(p.height, 1, window.height);
-  p.x = (window.width - p.width) / 2;
-  p.y = (window.height - p.height) / 2;
-  g.columns = AxisSamples(kScreenWidth, p.width);
-  g.rows = AxisSamples(kScreenHeight, p.height);
+  g.picture = FitPicture(window, AspectShape(aspect));
+  g.columns = AxisSamples(kScreenWidth, g.picture.width);
+  g.rows = AxisSamples(kScreenHeight, g.picture.height);
   return g;
 }
 

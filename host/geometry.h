@@ -51,6 +51,11 @@ Size AspectShape(Aspect aspect);
 // size of that shape no bigger than 960 wide that fits the desktop (never below 1x).
 Size DefaultWindowSize(Size desktop, Aspect aspect, int scale);
 
+// The largest rectangle of `shape` (width : height, in the area's units) that fits in `area`,
+// centred, its sides rounded to whole units and never below one. Every native host places the
+// picture by it: the window in pixels, the terminal in character cells.
+Rect FitPicture(Size area, Size shape);
+
 // The picture in a window of this size: the largest rectangle of the aspect's shape that fits,
 // centred, each source pixel a solid block of whole window pixels except the one column or row
 // where a source edge falls inside a window pixel, which blends its two neighbours.

@@ -1,6 +1,7 @@
 // The headless backend: scripted keys by frame number, frames and output to handlers, optional
 // pacing.
 #include "host/headless_host.h"
+#include "host/steady_clock.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,7 @@
-// The keyboard as the hosts play it: which keys are down, the typematic repeat of the
-// last key pressed, every key let go when the window loses focus, and Escape held down for
-// good once the user asks the program to stop. Gives the set-1 bytes the keyboard sends.
+// The keyboard as every host that takes keys plays it (the window, the terminal, the page):
+// which keys are down, the typematic repeat of the last key pressed, every key let go when the
+// host loses the keyboard's focus, and Escape held down for good once the user asks the program
+// to stop. Gives the set-1 bytes the keyboard sends.
 #pragma once
 
 #include <chrono>
@@ -9,23 +10,24 @@
 #include <span>
 #include <vector>
 
-#include "host/steady_clock.h"
+#include "host/nanoseconds.h"
 
 namespace host {
 
-// A window-system event, already stripped of the window system.
+// A key event of the host's, already stripped of the window system, terminal or browser it
+// came from.
 struct KeyEvent {
   enum class Kind : std::uint8_t {
     kDown,
     kUp,
     kFocusLost,
-    kQuit,  // window closed, SIGINT or SIGTERM
+    kQuit,  // the user asks the program to stop: the window closed, a quit signal, ...
     kByte   // a set-1 byte as the keyboard sends it, passed on as it is (a scripted keyboard)
   };
   Kind kind = Kind::kDown;
   int usage = 0;          // USB HID usage of the key (kDown, kUp)
   bool alt = false;       // an Alt key is down (kDown)
-  bool repeat = false;    // the window system's own auto-repeat (kDown)
+  bool repeat = false;    // the host's own auto-repeat, not a new press (kDown)
   std::uint8_t byte = 0;  // kByte
 };
 

@@ -49,11 +49,16 @@ int main() {
   // the run ends as for any output that cannot be written. SDL installs handlers for SIGINT and
   // SIGTERM alone, and only where none was set, so this choice stays.
   std::signal(SIGPIPE, SIG_IGN);
-  intro::LoadProgram();
-  if (const auto read = host::ReadSettings(); read.error.empty() && read.settings.stats) {
-    intro::SetPageObserver(ReportPage);
+  // Read once, before anything runs: a value the program cannot use is refused whichever host
+  // would have used it.
+  const host::SettingsResult read = host::ReadSettings();
+  if (!read.error.empty()) {
+    std::fprintf(stderr, "zorvex: %s\n", read.error.c_str());
+    return host::kBadSettingExit;
   }
-  const int code = host::RunHosted(intro::RunIntro, kWindowHost, kTerminalHost);
+  intro::LoadProgram();
+  if (read.settings.stats) intro::SetPageObserver(ReportPage);
+  const int code = host::RunHosted(read.settings, intro::RunIntro, kWindowHost, kTerminalHost);
   if (const int error = host::StandardOutputError(); error != 0) {
     std::fprintf(stderr, "zorvex: cannot write to standard output: %s\n", std::strerror(error));
     return kOutputFailed;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/key_state.h"
+#include "host/nanoseconds.h"
 #include "host/vga_clock.h"
 
 namespace host {

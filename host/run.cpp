@@ -30,21 +30,8 @@ HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_h
   return HostSettings::Kind::kWindow;
 }
 
-int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
+int RunHosted(const HostSettings& settings, void (*main_procedure)(), WindowHostFactory make_window,
               TerminalHostFactory make_terminal) {
-  const SettingsResult read = ReadSettings();
-  if (!read.error.empty()) {
-    std::fprintf(stderr, "zorvex: %s\n", read.error.c_str());
-    return 2;
-  }
-  const HostSettings& settings = read.settings;
-  // The key script is read whichever host runs the program: a malformed one is refused by the
-  // window too, not only by the host that would have used it.
-  std::vector<ScriptedKey> keys;
-  if (std::string error; !ParseKeyScript(settings.keys, keys, error)) {
-    std::fprintf(stderr, "zorvex: ZORVEX_KEYS: %s\n", error.c_str());
-    return 2;
-  }
   std::unique_ptr<Host> host;
   const HostSettings::Kind kind =
       ChooseHost(settings, make_terminal != nullptr, make_window != nullptr);
@@ -54,7 +41,7 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
     if (!host) {
       std::fprintf(stderr, "zorvex: %s\n",
                    error.empty() ? "no terminal host in this program" : error.c_str());
-      return 2;
+      return kBadSettingExit;
     }
   }
   platform::MachineConfig machine = settings.machine;
@@ -63,7 +50,7 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
       std::fprintf(stderr,
                    "zorvex: this build has no window host (it was built without SDL2); "
                    "ZORVEX_HOST=terminal or headless\n");
-      return 2;
+      return kBadSettingExit;
     }
     // No window to show a picture in: the machine has no VGA, and the program refuses by its
     // own path, as the window does without a display.
@@ -73,11 +60,11 @@ int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
     std::string error;
     host = make_window(settings, error);
     if (!host && !error.empty()) std::fprintf(stderr, "zorvex: %s\n", error.c_str());
-    if (!host && settings.host_chosen) return 2;
+    if (!host && settings.host_chosen) return kBadSettingExit;
   }
   if (!host) {
-    auto headless = std::make_unique<HeadlessHost>(std::move(keys),
-                                                   settings.pace_hz > 0 ? settings.pace_hz : 0);
+    auto headless =
+        std::make_unique<HeadlessHost>(settings.keys, settings.pace_hz > 0 ? settings.pace_hz : 0);
     headless->SetOutputHandler(WriteStandardOutput);
     host = std::move(headless);
   }

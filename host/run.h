@@ -23,11 +23,15 @@ using TerminalHostFactory = WindowHostFactory;
 HostSettings::Kind ChooseHost(const HostSettings& settings, bool have_terminal_host,
                               bool have_window_host = true);
 
-// Reads the host settings, boots the machine on the chosen host and runs the program's main
-// procedure on it. Gives the program's exit code, or 2 for settings it cannot use (and for the
-// window asked for in a build without it; where it would be chosen unasked, the machine has no
-// VGA and the program refuses by its own path).
-int RunHosted(void (*main_procedure)(), WindowHostFactory make_window,
+// The exit code for a setting the program cannot use (ReadSettings' error), or a host that
+// ZORVEX_HOST names and that cannot be made.
+inline constexpr int kBadSettingExit = 2;
+
+// Boots the machine on the host the settings choose and runs the program's main procedure on
+// it. Gives the program's exit code, or kBadSettingExit for a chosen host that cannot be made
+// (the window asked for in a build without it among them; where it would be chosen unasked,
+// the machine has no VGA and the program refuses by its own path).
+int RunHosted(const HostSettings& settings, void (*main_procedure)(), WindowHostFactory make_window,
               TerminalHostFactory make_terminal = nullptr);
 
 }  // namespace host

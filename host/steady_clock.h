@@ -4,9 +4,9 @@
 #include <chrono>
 #include <thread>
 
-namespace host {
+#include "host/nanoseconds.h"
 
-using Nanoseconds = std::chrono::nanoseconds;
+namespace host {
 
 inline Nanoseconds SteadyNow() {
   return std::chrono::duration_cast<Nanoseconds>(

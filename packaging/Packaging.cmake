@@ -10,14 +10,28 @@ set(PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
 find_program(GZIP gzip REQUIRED)
 
 # Manual pages and the changelog: the version filled in, then gzip -9n (no name, no time).
-set(GZIPPED_SOURCES man/zorvex.6 man/zorvex-record.1 packaging/changelog)
+# zorvex(6)'s settings entries are written from the settings table (make-manual) at build time.
+add_custom_command(OUTPUT ${PACKAGING_OUT}/zorvex.6
+                   COMMAND make-manual ${PACKAGING_OUT}/zorvex-settings.groff
+                   COMMAND ${CMAKE_COMMAND} -DINPUT=${CMAKE_SOURCE_DIR}/man/zorvex.6.in
+                           -DOUTPUT=${PACKAGING_OUT}/zorvex.6
+                           -DSETTINGS=${PACKAGING_OUT}/zorvex-settings.groff
+                           -DPROJECT_VERSION=${PROJECT_VERSION}
+                           -P ${CMAKE_SOURCE_DIR}/cmake/ManualPage.cmake
+                   DEPENDS make-manual ${CMAKE_SOURCE_DIR}/man/zorvex.6.in
+                           ${CMAKE_SOURCE_DIR}/cmake/ManualPage.cmake
+                   COMMENT "zorvex.6 with the settings table")
+set(CONFIGURED_SOURCES man/zorvex-record.1 packaging/changelog)
 if(ZORVEX_TERMINAL)
-  list(APPEND GZIPPED_SOURCES man/zorvex-door.6)
+  list(APPEND CONFIGURED_SOURCES man/zorvex-door.6)
 endif()
-set(GZIPPED_FILES)
-foreach(source ${GZIPPED_SOURCES})
+foreach(source ${CONFIGURED_SOURCES})
   get_filename_component(name ${source} NAME)
   configure_file(${CMAKE_SOURCE_DIR}/${source}.in ${PACKAGING_OUT}/${name} @ONLY)
+endforeach()
+set(GZIPPED_FILES)
+foreach(source man/zorvex.6 ${CONFIGURED_SOURCES})
+  get_filename_component(name ${source} NAME)
   add_custom_command(OUTPUT ${PACKAGING_OUT}/gz/${name}.gz
                      COMMAND ${CMAKE_COMMAND} -E copy ${name} gz/${name}
                      COMMAND ${GZIP} -9nf gz/${name}

@@ -52,7 +52,7 @@ TEST(Executable, StartsOrRefusesAsTheMachineSays) {
 
 // A setting the program cannot use: one line on standard error, nothing on standard output,
 // exit code 2, whichever host was chosen. (The window host here has no display to find; it
-// must refuse the key script before it looks for one.)
+// must refuse the key script and the terminal's settings before it looks for one.)
 TEST(Executable, BadHostSettingIsOneLineAndExitTwo) {
   const std::vector<std::pair<std::string, std::string>> headless = {{"ZORVEX_HOST", "headless"}};
   const std::vector<std::pair<std::string, std::string>> window = {
@@ -69,6 +69,8 @@ TEST(Executable, BadHostSettingIsOneLineAndExitTwo) {
       {"ZORVEX_KEYS", "99999999999999999999:01", &headless},
       {"ZORVEX_KEYS", ":01", &window},
       {"ZORVEX_KEYS", "5:zz", &window},
+      {"ZORVEX_TERM_SIZE", "wide", &window},
+      {"ZORVEX_TERM", "vt52", &headless},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.name << "=" << c.value << " on the "

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/run.h"
+#include "host/settings.h"
 #include "platform/pc.h"
 
 namespace {
@@ -57,7 +58,9 @@ TEST(HostChoice, ABuildWithoutTheWindow) {
     env.Set("DISPLAY", ":5");
     g_ran = false;
     g_vga = true;
-    EXPECT_EQ(host::RunHosted(Program, nullptr, nullptr), c.exit_code) << (c.host ? c.host : "-");
+    EXPECT_EQ(host::RunHosted(host::ReadSettings().settings, Program, nullptr, nullptr),
+              c.exit_code)
+        << (c.host ? c.host : "-");
     EXPECT_EQ(g_ran, c.ran);
     if (c.ran) {
       EXPECT_FALSE(g_vga) << "the program ran on a machine with a VGA";

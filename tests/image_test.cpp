@@ -1,6 +1,8 @@
 // Image blocks, transparent sprites and palette entries on the drawing target.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "gfx/image.h"
@@ -72,68 +74,18 @@ TEST_F(ImageTest, WidthsCopyExactlyTheirBytesOnBothMoveWidths) {
   }
 }
 
+// Among them the ball at the top of its path, whose rows above row 0 are neither read nor
+// written, and a rectangle past the bottom right corner.
 TEST_F(ImageTest, TakingAndPuttingBackAtTheSameCornerChangesNothing) {
-  const Frame before = Snapshot();
-  Frame block(4 + 16 * 13);
-  gfx::GetImage(100, 50, 115, 62, block.data());
-  gfx::PutImage(100, 50, block.data());
-  EXPECT_EQ(FirstDifference(before.data(), Target()), "");
-}
-
-// The backdrop move: rows 0..120 taken, put back at row 110; rows past 199 are not drawn.
-TEST_F(ImageTest, BlockPutLowerLosesTheRowsBelowTheFrame) {
-  const Frame before = Snapshot();
-  Frame block(64000, 0xEE);
-  gfx::GetImage(0, 0, 319, 120, block.data());
-  EXPECT_EQ(block[0] | (block[1] << 8), 320);
-  EXPECT_EQ(block[2] | (block[3] << 8), 121);
-  EXPECT_EQ(block[4 + 320 * 121], 0xEE);
-  gfx::PutImage(0, 110, block.data());
-  Frame expected = before;
-  std::copy(before.begin(), before.begin() + 90 * 320, expected.begin() + 110 * 320);
-  EXPECT_EQ(FirstDifference(expected.data(), Target()), "");
-}
-
-// The ball at the top of its path: rows above row 0 are neither read nor written.
-TEST_F(ImageTest, RowsAboveTheFrameAreSkipped) {
-  constexpr int kX = 40;
-  const Frame before = Snapshot();
-  Frame block(4 + 16 * 13, 0xEE);
-  gfx::GetImage(kX, -2, kX + 15, 10, block.data());
-  EXPECT_EQ(block[2], 13);
-  for (int r = 2; r < 13; ++r) {
-    for (int c = 0; c < 16; ++c) {
-      ASSERT_EQ(block[4 + 16 * r + c], before[kX + c + 320 * (r - 2)]);
-    }
+  const std::pair<std::int16_t, std::int16_t> corners[] = {{100, 50}, {40, -2}, {310, 195}};
+  for (const auto& [x, y] : corners) {
+    const Frame before = Snapshot();
+    Frame block(4 + 16 * 13);
+    gfx::GetImage(x, y, static_cast<std::int16_t>(x + 15), static_cast<std::int16_t>(y + 12),
+                  block.data());
+    gfx::PutImage(x, y, block.data());
+    EXPECT_EQ(FirstDifference(before.data(), Target()), "") << "at (" << x << ", " << y << ")";
   }
-
-  std::vector<std::uint8_t> sprite(15 * 12);
-  for (std::size_t i = 0; i < sprite.size(); ++i) sprite[i] = i % 4 == 0 ? 0 : 200 + i % 50;
-  gfx::PutSprite(sprite.data(), kX, -2, 15, 12);
-  Frame expected = before;
-  for (int k = 2; k < 12; ++k) {
-    for (int c = 0; c < 15; ++c) {
-      if (sprite[15 * k + c] != 0) expected[kX + c + 320 * (k - 2)] = sprite[15 * k + c];
-    }
-  }
-  EXPECT_EQ(FirstDifference(expected.data(), Target()), "") << "sprite row k on frame row k - 2";
-
-  gfx::PutImage(kX, -2, block.data());
-  EXPECT_EQ(FirstDifference(before.data(), Target()), "") << "the saved rectangle restores it";
-}
-
-TEST_F(ImageTest, RowsBelowTheFrameAreSkipped) {
-  const Frame before = Snapshot();
-  Frame block(4 + 16 * 13);
-  for (std::size_t i = 4; i < block.size(); ++i) block[i] = 255;
-  block[0] = 16;
-  block[2] = 13;
-  gfx::PutImage(300, 195, block.data());
-  Frame expected = before;
-  for (int y = 195; y < 200; ++y) {
-    for (int x = 300; x < 316; ++x) expected[x + 320 * y] = 255;
-  }
-  EXPECT_EQ(FirstDifference(expected.data(), Target()), "");
 }
 
 TEST_F(ImageTest, SpriteDrawsItsNonZeroBytesOnly) {
@@ -153,7 +105,8 @@ TEST_F(ImageTest, SpriteDrawsItsNonZeroBytesOnly) {
 
 // Blocks and sprites that reach past an edge: what lies off the surface is skipped, on the
 // display (the palette and the machine's state lie behind its frame) and off screen alike.
-TEST_F(ImageTest, ColumnsOffTheSurfaceAreSkipped) {
+// (Sprites have byte sizes: the wider cases are blocks alone.)
+TEST_F(ImageTest, PixelsOffTheSurfaceAreSkipped) {
   struct Case {
     const char* name;
     int x, y, width, height;
@@ -168,10 +121,14 @@ TEST_F(ImageTest, ColumnsOffTheSurfaceAreSkipped) {
       {"past the top right corner", 316, -2, 8, 5},
       {"the lowest x", -32768, 40, 200, 1},
       {"the highest x", 32767, 40, 200, 1},
+      {"rows above row 0: the ball at the top of its path", 40, -2, 15, 12},
+      {"rows below row 199", 300, 195, 16, 13},
+      {"a whole-width block of 121 rows at row 110", 0, 110, 320, 121},
   };
   for (const std::uint8_t target : {gfx::kTargetDisplay, gfx::kTargetVirtual}) {
     for (const Case& c : cases) {
       for (const bool sprite : {false, true}) {
+        if (sprite && (c.width > 255 || c.height > 255)) continue;
         SCOPED_TRACE(std::string(c.name) + (sprite ? ", sprite" : ", block") +
                      (target == gfx::kTargetVirtual ? ", off screen" : ", display"));
         gfx::SetTarget(target);
@@ -226,8 +183,9 @@ TEST_F(ImageTest, GetImageReadsOnlyTheSurface) {
   struct Case {
     int x1, y1, x2, y2;
   };
-  const Case cases[] = {
-      {-8, 0, -1, 0}, {-3, 5, 4, 8}, {310, 199, 325, 199}, {316, -2, 323, 2}, {-2, 20, 321, 21}};
+  const Case cases[] = {{-8, 0, -1, 0},    {-3, 5, 4, 8},     {310, 199, 325, 199},
+                        {316, -2, 323, 2}, {-2, 20, 321, 21}, {40, -2, 55, 10},
+                        {0, 0, 319, 120}};  // the backdrop's rows taken whole
   for (const Case& c : cases) {
     // Streamed, not joined with std::string's operator+, which g++ 12 at -O3 wrongly flags
     // with -Wrestrict.

@@ -1,11 +1,12 @@
-// The ball's orbit tables: sample entries, the extremes and where the ball leaves the top edge.
+// The ball's orbit tables, by their rules: sample entries, the ranges and where the ball leaves
+// the top edge, a closed path of small steps, five swings against three, the symmetries.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "intro/orbit.h"
@@ -62,27 +63,52 @@ TEST_F(OrbitTest, ExtremesAndTheStretchAboveTheScreen) {
                                         211, 212, 213, 214, 215, 216}));
 }
 
-// The path is closed: entry 256 repeats entry 0, and an 8-bit index that wraps from 255 to 0
-// moves the ball no further than any other step does.
-TEST_F(OrbitTest, ClosedPathWithoutAJumpAtTheWrap) {
+// The path is closed: entry 256 repeats entry 0, and the ball moves smoothly all the way
+// round, over the wrap of an 8-bit index from 255 to 0 too: a step of x is at most 140 x 5pi/128
+// (under 18), of y at most 57 x 3pi/128 (under 5).
+TEST_F(OrbitTest, ClosedPathOfSmallSteps) {
   EXPECT_EQ(intro::OrbitX[256], intro::OrbitX[0]);
   EXPECT_EQ(intro::OrbitY[256], intro::OrbitY[0]);
-  int widest_step = 0;
-  for (int i = 0; i < 255; ++i) {
-    widest_step = std::max(widest_step, std::abs(intro::OrbitX[i + 1] - intro::OrbitX[i]));
+  for (int i = 0; i < 256; ++i) {
+    const int next = (i + 1) % 256;
+    EXPECT_LE(std::abs(intro::OrbitX[next] - intro::OrbitX[i]), 18) << "step " << i;
+    EXPECT_LE(std::abs(intro::OrbitY[next] - intro::OrbitY[i]), 5) << "step " << i;
   }
-  EXPECT_LE(std::abs(intro::OrbitX[0] - intro::OrbitX[255]), widest_step);
-  EXPECT_LE(std::abs(intro::OrbitY[0] - intro::OrbitY[255]), 1);
 }
 
-// No product lies near a half, so single precision gives the very same tables.
-TEST_F(OrbitTest, SinglePrecisionGivesTheSameTables) {
-  constexpr float kPi = 3.14159265f;
-  for (int i = 0; i < intro::kOrbitEntries; ++i) {
-    const float a = ((static_cast<float>(i) * 2.5f) * kPi) / 64.0f;
-    const float b = ((static_cast<float>(i) * 1.5f) * kPi) / 64.0f;
-    EXPECT_EQ(intro::OrbitX[i], std::lround(std::sin(a) * 140.0f) + 145) << "i = " << i;
-    EXPECT_EQ(intro::OrbitY[i], std::lround(std::cos(b) * 57.0f) + 55) << "i = " << i;
+// Five swings across against three up and down in one round: as many highest and lowest
+// turning points (a flat top of equal entries counts once).
+TEST_F(OrbitTest, FiveSwingsAcrossThreeUpAndDown) {
+  auto turns = [](const std::array<std::int16_t, intro::kOrbitEntries>& table) {
+    int tops = 0;
+    int bottoms = 0;
+    int rising = 0;                      // the last non-zero direction: 1 up, -1 down
+    for (int i = 0; i < 256 * 2; ++i) {  // twice round, so the first turn is seen whole
+      const int d = table[(i + 1) % 256] - table[i % 256];
+      if (d == 0) continue;
+      const int direction = d > 0 ? 1 : -1;
+      if (i >= 256) {
+        if (rising == 1 && direction == -1) ++tops;
+        if (rising == -1 && direction == 1) ++bottoms;
+      }
+      rising = direction;
+    }
+    return std::pair{tops, bottoms};
+  };
+  EXPECT_EQ(turns(intro::OrbitX), std::pair(5, 5));
+  EXPECT_EQ(turns(intro::OrbitY), std::pair(3, 3));
+}
+
+// The figure's symmetries: x is a sine about 145 (its step 256 - i mirrors step i across the
+// centre, as does 128 + k step 128 - k); y is a cosine about 55 (mirrored steps are equal).
+TEST_F(OrbitTest, Symmetries) {
+  for (int i = 0; i <= 256; ++i) {
+    EXPECT_EQ(intro::OrbitX[i] + intro::OrbitX[256 - i], 2 * 145) << "i = " << i;
+    EXPECT_EQ(intro::OrbitY[i], intro::OrbitY[256 - i]) << "i = " << i;
+  }
+  for (int k = 0; k <= 128; ++k) {
+    EXPECT_EQ(intro::OrbitX[128 + k] + intro::OrbitX[128 - k], 2 * 145) << "k = " << k;
+    EXPECT_EQ(intro::OrbitY[128 + k], intro::OrbitY[128 - k]) << "k = " << k;
   }
 }
 

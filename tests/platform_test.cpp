@@ -1,12 +1,10 @@
-// The stand-in PC: DAC ports, video BIOS, DOS vectors and heap, keyboard delivery, settings.
+// The stand-in PC: DAC ports, video BIOS, DOS vectors and heap, keyboard delivery.
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/headless_host.h"
-#include "host/settings.h"
 #include "platform/pc.h"
 #include "tests/machine_fixture.h"
 #include "tools/common/headless_machine.h"
@@ -258,74 +256,6 @@ TEST(KeyScript, ParsesFramesAndBytes) {
       EXPECT_EQ(keys[i].frame, c.keys[i].first);
       EXPECT_EQ(keys[i].byte, c.keys[i].second);
     }
-  }
-}
-
-// A fake environment for ReadSettings.
-std::vector<std::pair<std::string, std::string>> fake_environment;
-std::optional<std::string> FakeLookup(const char* name) {
-  for (const auto& [key, value] : fake_environment) {
-    if (key == name) return value;
-  }
-  return std::nullopt;
-}
-
-TEST(HostSettings, ReadsEachSettingAndRefusesBadValues) {
-  fake_environment = {};
-  auto defaults = host::ReadSettings(FakeLookup);
-  EXPECT_TRUE(defaults.error.empty());
-  EXPECT_EQ(defaults.settings.host, host::HostSettings::Kind::kWindow);
-  EXPECT_EQ(defaults.settings.machine.cpu_class, -1);
-  EXPECT_TRUE(defaults.settings.machine.vga);
-  EXPECT_EQ(defaults.settings.look, host::Look::kSharp);
-
-  fake_environment = {
-      {"ZORVEX_HOST", "headless"}, {"ZORVEX_CPU", "6"},         {"ZORVEX_VGA", "0"},
-      {"ZORVEX_MEMORY", "196607"}, {"ZORVEX_KEYBOARD", "old"},  {"ZORVEX_VIDEO_MODE", "83"},
-      {"ZORVEX_PACE", "70.086"},   {"ZORVEX_ASPECT", "square"}, {"ZORVEX_LOOK", "crt"}};
-  auto set = host::ReadSettings(FakeLookup);
-  ASSERT_TRUE(set.error.empty()) << set.error;
-  EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kHeadless);
-  EXPECT_EQ(set.settings.machine.cpu_class, 6);
-  EXPECT_FALSE(set.settings.machine.vga);
-  EXPECT_EQ(set.settings.machine.conventional_memory, 196607u);
-  EXPECT_EQ(set.settings.machine.keyboard, platform::KeyboardKind::kOldBios);
-  EXPECT_EQ(set.settings.machine.video_mode, 0x83);
-  EXPECT_DOUBLE_EQ(set.settings.pace_hz, 70.086);
-  EXPECT_TRUE(set.settings.square_pixels);
-  EXPECT_EQ(set.settings.look, host::Look::kCrt);
-
-  fake_environment = {
-      {"ZORVEX_HOST", "terminal"}, {"ZORVEX_TERM", "cp437"}, {"ZORVEX_BAUD", "28800"}};
-  set = host::ReadSettings(FakeLookup);
-  ASSERT_TRUE(set.error.empty()) << set.error;
-  EXPECT_EQ(set.settings.host, host::HostSettings::Kind::kTerminal);
-  EXPECT_EQ(set.settings.term_mode, "cp437");
-  EXPECT_EQ(set.settings.baud, 28800);
-
-  // Among them a pace below a frame a second or above 1,000 (0, unpaced, is allowed).
-  const std::pair<const char*, const char*> bad[] = {
-      {"ZORVEX_HOST", "tv"},        {"ZORVEX_CPU", "10"},      {"ZORVEX_CPU", "-1"},
-      {"ZORVEX_VGA", "maybe"},      {"ZORVEX_MEMORY", "lots"}, {"ZORVEX_KEYBOARD", "azerty"},
-      {"ZORVEX_VIDEO_MODE", "1FF"}, {"ZORVEX_PACE", "fast"},   {"ZORVEX_SCALE", "0"},
-      {"ZORVEX_ASPECT", "16:9"},    {"ZORVEX_PRESENT", "gpu"}, {"ZORVEX_STATS", "2"},
-      {"ZORVEX_PACE", "1e-12"},     {"ZORVEX_PACE", "0.999"},  {"ZORVEX_PACE", "1000.001"},
-      {"ZORVEX_PACE", "-1"},        {"ZORVEX_PACE", "nan"},    {"ZORVEX_PACE", "inf"},
-      {"ZORVEX_TERM", "vt52"},      {"ZORVEX_BAUD", "fast"},   {"ZORVEX_BAUD", "110"},
-      {"ZORVEX_LOOK", "soft"},
-  };
-  for (const auto& [name, value] : bad) {
-    fake_environment = {{name, value}};
-    auto result = host::ReadSettings(FakeLookup);
-    EXPECT_NE(result.error.find(name), std::string::npos) << name << "=" << value;
-  }
-
-  const std::pair<const char*, double> paces[] = {{"0", 0}, {"1", 1}, {"1000", 1000}};
-  for (const auto& [text, hz] : paces) {
-    fake_environment = {{"ZORVEX_PACE", text}};
-    auto result = host::ReadSettings(FakeLookup);
-    EXPECT_EQ(result.error, "") << "ZORVEX_PACE=" << text;
-    EXPECT_EQ(result.settings.pace_hz, hz) << "ZORVEX_PACE=" << text;
   }
 }
 

@@ -18,6 +18,7 @@
 #include "host/sdl/gl_view.h"
 #include "host/sdl/screenshot.h"
 #include "host/sdl/surface_target.h"
+#include "host/steady_clock.h"
 #include "host/window_host.h"
 
 namespace host {
@@ -53,8 +54,9 @@ class WindowBackend : public Backend {
       : settings_(settings),
         aspect_(settings.square_pixels ? Aspect::kSquare : Aspect::k4x3),
         look_(settings.look),
-        use_renderer_(settings.present == "renderer" ||
-                      (settings.present.empty() && settings.vsync)) {
+        use_renderer_(settings.present.value_or(settings.vsync ? PresentPath::kRenderer
+                                                               : PresentPath::kSurface) ==
+                      PresentPath::kRenderer) {
     AvoidAbsentWayland();
     video_ = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (!video_) init_error_ = SDL_GetError();

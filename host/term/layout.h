@@ -1,7 +1,9 @@
-// Where the 4:3 picture sits in a terminal: a rectangle of whole cells, as large as fits (up to
-// what a 320 x 200 picture can use), centred, its shape taken from the cell's pixel size (or
-// cells twice as tall as wide).
+// Where the picture sits in a terminal: a rectangle of whole cells, as large as fits (up to
+// what a 320 x 200 picture can use), centred, its shape (4:3, or square pixels) taken in the
+// cell's pixel size (or cells twice as tall as wide).
 #pragma once
+
+#include "host/geometry.h"
 
 namespace host::term {
 
@@ -40,8 +42,9 @@ PictureLimit LargestPicture(bool pixel_mode, CellPixels cell);
 
 // The picture's cells in a terminal of `columns` x `rows`. Cells of unknown size count as
 // twice as tall as wide. Never empty while the terminal has a cell.
-CellRect LayoutPicture(int columns, int rows, CellPixels cell);
+CellRect LayoutPicture(int columns, int rows, CellPixels cell, Aspect aspect = Aspect::k4x3);
 // The same, no larger than `limit` (which has a cell at least), centred in the whole terminal.
-CellRect LayoutPicture(int columns, int rows, CellPixels cell, PictureLimit limit);
+CellRect LayoutPicture(int columns, int rows, CellPixels cell, PictureLimit limit,
+                       Aspect aspect = Aspect::k4x3);
 
 }  // namespace host::term

@@ -10,33 +10,6 @@
 #include <utility>
 
 namespace host::term {
-namespace {
-
-constexpr std::array<std::pair<std::string_view, Mode>, 7> kNames{{
-    {"kitty", Mode::kKitty},
-    {"sixel", Mode::kSixel},
-    {"truecolor", Mode::kTruecolor},
-    {"256", Mode::k256},
-    {"16", Mode::k16},
-    {"8", Mode::k8},
-    {"cp437", Mode::kCp437},
-}};
-
-}  // namespace
-
-std::optional<Mode> ParseMode(std::string_view name) {
-  for (const auto& [text, mode] : kNames) {
-    if (text == name) return mode;
-  }
-  return std::nullopt;
-}
-
-std::string_view ModeName(Mode mode) {
-  for (const auto& [text, m] : kNames) {
-    if (m == mode) return text;
-  }
-  return "?";
-}
 
 bool IsPixelMode(Mode mode) {
   return mode == Mode::kKitty || mode == Mode::kSixel;

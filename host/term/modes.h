@@ -3,26 +3,13 @@
 // user (ZORVEX_TERM).
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string_view>
+#include "host/settings.h"
 
 namespace host::term {
 
-enum class Mode : std::uint8_t {
-  kKitty,      // kitty graphics protocol: the scaler's frame, changed rectangles only
-  kSixel,      // sixel images of the scaler's frame, changed cell rectangles only
-  kTruecolor,  // block symbols in 24-bit colour
-  k256,        // block symbols in the 256-colour palette
-  k16,         // block symbols in 16 colours
-  k8,          // block symbols in 8 colours
-  kCp437,      // a BBS door's ANSI: CP437 block and shade bytes, 16 colours (bold for bright),
-               // backgrounds in 8, no UTF-8
-};
+// The modes are the settings' (ZORVEX_TERM), where their names are.
+using Mode = TermMode;
 
-// The name ZORVEX_TERM takes ("kitty", "sixel", "truecolor", "256", "16", "cp437"; "8" too).
-std::optional<Mode> ParseMode(std::string_view name);
-std::string_view ModeName(Mode mode);
 bool IsPixelMode(Mode mode);
 
 // The best mode chafa's terminal database finds for the terminal this environment describes

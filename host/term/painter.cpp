@@ -114,6 +114,7 @@ std::uint8_t Cp437Byte(char32_t symbol) {
 
 struct Painter::State {
   Mode mode = Mode::kTruecolor;
+  Aspect aspect = Aspect::k4x3;
   CellRect picture;
   CellPixels cell = kDefaultCell;  // the terminal's cell in pixels
   CellPixels grid = kDefaultCell;  // a cell in the frame drawn: the terminal's, or chafa's
@@ -287,7 +288,7 @@ struct Painter::State {
 
   void ConfigurePixels() {
     SizePixels(cell);
-    geometry = ComputeGeometry({pixel_width, pixel_height}, Aspect::k4x3);
+    geometry = ComputeGeometry({pixel_width, pixel_height}, aspect);
     // The bars stay opaque black.
     scaler.SetTarget(pixels.data(), pixel_width * 4, geometry, kRgbaBytes);
   }
@@ -563,9 +564,10 @@ struct Painter::State {
 Painter::Painter() : s_(std::make_unique<State>()) {}
 Painter::~Painter() = default;
 
-void Painter::Configure(Mode mode, CellRect picture, CellPixels cell) {
+void Painter::Configure(Mode mode, CellRect picture, CellPixels cell, Aspect aspect) {
   s_->Release();
   s_->mode = mode;
+  s_->aspect = aspect;
   s_->picture = picture;
   s_->cell = cell.width > 0 && cell.height > 0 ? cell : kDefaultCell;
   s_->full = true;

@@ -22,8 +22,9 @@ class Painter {
   Painter& operator=(const Painter&) = delete;
 
   // The picture's place and the way to draw it; the next Paint redraws the whole screen.
-  // `cell` is the cell's pixel size (0 when unknown: pixel modes then take 10 x 20).
-  void Configure(Mode mode, CellRect picture, CellPixels cell);
+  // `cell` is the cell's pixel size (0 when unknown: pixel modes then take 10 x 20); pixel
+  // modes fit the picture's `aspect` in its cells' pixels.
+  void Configure(Mode mode, CellRect picture, CellPixels cell, Aspect aspect = Aspect::k4x3);
   // The terminal's screen is unknown (cleared, resized): the next Paint redraws it all.
   void Invalidate();
 

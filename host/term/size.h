@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "host/settings.h"
+
 namespace host::term {
 
 struct TermSize {
@@ -15,9 +17,10 @@ struct TermSize {
   bool operator==(const TermSize&) const = default;
 };
 
-// The largest side of a terminal taken as it is, in cells. The picture itself uses fewer
-// (LargestPicture); beyond this, cells only move it further from the corner.
-inline constexpr int kLargestSide = 1000;
+// The largest side of a terminal taken as it is, in cells (ZORVEX_TERM_SIZE's too). The
+// picture itself uses fewer (LargestPicture); beyond this, cells only move it further from the
+// corner.
+inline constexpr int kLargestSide = kLargestTermSide;
 // The largest side of a cell, in pixels.
 inline constexpr int kLargestCell = 256;
 

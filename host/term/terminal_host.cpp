@@ -15,6 +15,7 @@
 #include "host/frontend.h"
 #include "host/picture_loss.h"
 #include "host/std_streams.h"
+#include "host/steady_clock.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
 #include "host/term/link.h"
@@ -107,7 +108,7 @@ class TerminalBackend : public Backend {
     holding_output_ = true;
     // A terminal that says it draws sixels does, whatever its name.
     const auto& attributes = taken_.device_attributes;
-    if (!forced_ && line_.default_mode.empty() && !IsPixelMode(mode_) &&
+    if (!forced_ && !line_.default_mode && !term::IsPixelMode(mode_) &&
         std::find(attributes.begin(), attributes.end(), kSixelAttribute) != attributes.end()) {
       mode_ = Mode::kSixel;
     }
@@ -187,7 +188,7 @@ class TerminalBackend : public Backend {
     const term::CellRect& p = painter_.picture();
     char text[160];
     std::snprintf(text, sizeof text, "mode %s, %dx%d cells, picture %dx%d at %d,%d",
-                  std::string(term::ModeName(mode_)).c_str(), size_.cols, size_.rows, p.columns,
+                  std::string(TermModeName(mode_)).c_str(), size_.cols, size_.rows, p.columns,
                   p.rows, p.x, p.y);
     return text;
   }
@@ -197,10 +198,10 @@ class TerminalBackend : public Backend {
     const term::CellPixels cell{size_.cell_width, size_.cell_height};
     // An image that reaches the last row could scroll the screen: sixels keep off it.
     const int rows = mode_ == Mode::kSixel && size_.rows > 1 ? size_.rows - 1 : size_.rows;
-    painter_.Configure(
-        mode_,
-        term::LayoutPicture(size_.cols, rows, cell, term::LargestPicture(IsPixelMode(mode_), cell)),
-        cell);
+    const Aspect aspect = settings_.square_pixels ? Aspect::kSquare : Aspect::k4x3;
+    const term::PictureLimit limit = term::LargestPicture(term::IsPixelMode(mode_), cell);
+    painter_.Configure(mode_, term::LayoutPicture(size_.cols, rows, cell, limit, aspect), cell,
+                       aspect);
   }
 
   // The size a telnet client reported, where no setting fixes it: true when it changed.
@@ -334,29 +335,18 @@ std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string
 }
 
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, const TerminalLine& line,
-                                       std::string& error) {
-  std::optional<Mode> forced;
-  if (!settings.term_mode.empty()) {
-    forced = term::ParseMode(settings.term_mode);
-    if (!forced) {
-      error = "ZORVEX_TERM=\"" + settings.term_mode + "\": not a terminal mode";
-      return nullptr;
-    }
-  }
-  const term::SizeSetting size = term::ReadSizeSetting();
-  if (!size.error.empty()) {
-    error = size.error;
-    return nullptr;
+                                       std::string& /*error*/) {
+  std::optional<term::TermSize> size;
+  if (settings.term_size) {
+    size = term::ClampTermSize(term::TermSize{settings.term_size->cols, settings.term_size->rows});
   }
   std::unique_ptr<term::Telnet> telnet;
   if (line.telnet) telnet = std::make_unique<term::Telnet>();
   // A socket or a pipe: the program's lines need their CR, and on telnet their escaping.
   if (isatty(STDOUT_FILENO) != 1) term::UseRawLineForStandardOutput(line.telnet);
-  std::optional<Mode> preset;
-  if (!line.default_mode.empty()) preset = term::ParseMode(line.default_mode);
-  const Mode detected = preset ? *preset : term::DetectMode(environ);
+  const Mode detected = line.default_mode ? *line.default_mode : term::DetectMode(environ);
   return std::make_unique<Frontend>(
-      std::make_unique<TerminalBackend>(settings, line, forced, detected, size.size,
+      std::make_unique<TerminalBackend>(settings, line, settings.term_mode, detected, size,
                                         std::move(telnet)),
       FrontendOptionsFor("terminal", settings));
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/host.h"
@@ -16,10 +17,10 @@ std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, std::string
 struct TerminalLine {
   bool telnet = false;    // standard input and output are a raw telnet connection
   bool ask_kitty = true;  // ask whether the terminal speaks the kitty keyboard protocol
-  // The mode (a ZORVEX_TERM name) where ZORVEX_TERM is not set, in place of the one the
-  // environment and the device attributes suggest; a telnet caller's terminal type still
-  // overrides it. Empty: as for zorvex.
-  std::string default_mode;
+  // The mode where ZORVEX_TERM is not set, in place of the one the environment and the device
+  // attributes suggest; a telnet caller's terminal type still overrides it. None: as for
+  // zorvex.
+  std::optional<TermMode> default_mode;
 };
 std::unique_ptr<Host> MakeTerminalHost(const HostSettings& settings, const TerminalLine& line,
                                        std::string& error);

@@ -12,7 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include <cstring>
 
 #include "host/settings.h"
+#include "host/steady_clock.h"
 #include "host/term/telnet.h"
 
 namespace host::term {
@@ -248,37 +248,6 @@ Answers Ask(int in_fd, int out_fd, std::string_view question, InputDecoder& deco
 }
 
 }  // namespace
-
-std::optional<TermSize> ParseTermSize(std::string_view text) {
-  const std::size_t x = text.find_first_of("xX");
-  if (x == std::string_view::npos) return std::nullopt;
-  auto number = [](std::string_view digits, int& value) {
-    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    return ec == std::errc{} && end == digits.data() + digits.size() && value >= 1 &&
-           value <= kLargestSide;
-  };
-  TermSize size;
-  if (!number(text.substr(0, x), size.cols) || !number(text.substr(x + 1), size.rows)) {
-    return std::nullopt;
-  }
-  return size;
-}
-
-SizeSetting ReadSizeSetting(std::optional<std::string> (*lookup)(const char* name)) {
-  SizeSetting setting;
-  const std::optional<std::string> value = lookup(kSizeVariable);
-  if (!value) return setting;
-  setting.size = ParseTermSize(*value);
-  if (!setting.size) {
-    setting.error = std::string(kSizeVariable) + "=\"" + *value +
-                    "\": expected COLSxROWS, each 1.." + std::to_string(kLargestSide);
-  }
-  return setting;
-}
-
-SizeSetting ReadSizeSetting() {
-  return ReadSizeSetting(FromEnvironment);
-}
 
 std::optional<TermSize> WindowSize(int fd) {
   winsize ws{};

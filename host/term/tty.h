@@ -23,18 +23,6 @@ namespace host::term {
 
 class Telnet;
 
-// ZORVEX_TERM_SIZE=COLSxROWS, each 1..1000: the size of a terminal that cannot be asked by
-// ioctl (a BBS door's socket or pipe).
-inline constexpr const char* kSizeVariable = "ZORVEX_TERM_SIZE";
-std::optional<TermSize> ParseTermSize(std::string_view text);
-// The setting, or an error text in the settings' form (NAME="value": expected ...).
-struct SizeSetting {
-  std::optional<TermSize> size;
-  std::string error;  // empty when all went well
-};
-SizeSetting ReadSizeSetting();
-SizeSetting ReadSizeSetting(std::optional<std::string> (*lookup)(const char* name));
-
 // The size of the terminal on `fd` by TIOCGWINSZ (clamped), when it is a terminal that knows
 // it.
 std::optional<TermSize> WindowSize(int fd);

@@ -1,4 +1,5 @@
-// The picture's cells: 4:3 in the terminal's cell shape, as large as fits, centred.
+// The picture's cells: 4:3 (or square pixels) in the terminal's cell shape, as large as fits,
+// centred.
 #include "host/term/layout.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ struct LayoutCase {
   int columns, rows;
   CellPixels cell;
   CellRect expected;
+  Aspect aspect = Aspect::k4x3;
 };
 
 TEST(LayoutTest, FourThreeInTheCellsShape) {
@@ -27,14 +29,17 @@ TEST(LayoutTest, FourThreeInTheCellsShape) {
       // The smallest terminal still has a picture.
       {1, 1, {}, {0, 0, 1, 1}},
       {0, 25, {}, {}},
+      // Square pixels, 16:10: 80 x 25 cells of 1:2 are 16:10 already; square cells take 62.5
+      // rows of 100, rounded up as the window rounds.
+      {80, 25, {}, {0, 0, 80, 25}, Aspect::kSquare},
+      {100, 100, {10, 10}, {0, 18, 100, 63}, Aspect::kSquare},
   };
   for (const LayoutCase& c : cases) {
-    EXPECT_EQ(LayoutPicture(c.columns, c.rows, c.cell), c.expected)
-        << c.columns << "x" << c.rows << " cells of " << c.cell.width << "x" << c.cell.height
-        << ": got " << LayoutPicture(c.columns, c.rows, c.cell).x << ","
-        << LayoutPicture(c.columns, c.rows, c.cell).y << " "
-        << LayoutPicture(c.columns, c.rows, c.cell).columns << "x"
-        << LayoutPicture(c.columns, c.rows, c.cell).rows;
+    const CellRect got = LayoutPicture(c.columns, c.rows, c.cell, c.aspect);
+    EXPECT_EQ(got, c.expected) << c.columns << "x" << c.rows << " cells of " << c.cell.width << "x"
+                               << c.cell.height
+                               << (c.aspect == Aspect::kSquare ? ", square pixels" : "") << ": got "
+                               << got.x << "," << got.y << " " << got.columns << "x" << got.rows;
   }
 }
 

@@ -164,9 +164,9 @@ INSTANTIATE_TEST_SUITE_P(
                     SymbolCase{Mode::k256, 80, 25}, SymbolCase{Mode::k16, 80, 25},
                     SymbolCase{Mode::k8, 80, 25}, SymbolCase{Mode::kCp437, 80, 25}),
     [](const testing::TestParamInfo<SymbolCase>& info) {
-      return std::string(ModeName(info.param.mode)) == "256"
+      return std::string(TermModeName(info.param.mode)) == "256"
                  ? "c256_" + std::to_string(info.param.columns)
-                 : std::string(ModeName(info.param.mode)) + "_" +
+                 : std::string(TermModeName(info.param.mode)) + "_" +
                        std::to_string(info.param.columns);
     });
 
@@ -185,7 +185,7 @@ bool Dark(std::uint32_t rgb) {
 // first and has letters once a few hundred frames have gone.
 TEST(SymbolPictureTest, LogoBluesBelowLettersAbove) {
   for (Mode mode : {Mode::kTruecolor, Mode::k16}) {
-    SCOPED_TRACE(std::string(ModeName(mode)));
+    SCOPED_TRACE(std::string(TermModeName(mode)));
     const CellRect picture = LayoutPicture(80, 25, {});
     auto screen_after = [&](std::size_t frame) {
       Painter painter;
@@ -473,7 +473,7 @@ TEST_P(PixelModeTest, ShowsTheScalersFrame) {
 INSTANTIATE_TEST_SUITE_P(Modes, PixelModeTest,
                          testing::Values(PixelCase{Mode::kSixel, 2}, PixelCase{Mode::kKitty, 0}),
                          [](const testing::TestParamInfo<PixelCase>& info) {
-                           return std::string(ModeName(info.param.mode));
+                           return std::string(TermModeName(info.param.mode));
                          });
 
 }  // namespace

@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+#include "host/steady_clock.h"
+
 namespace host::term {
 namespace {
 
@@ -664,44 +666,6 @@ TEST(ReadInput, DataTimeoutAndEnd) {
   close(fds[1]);
   EXPECT_EQ(ReadInput(fds[0], buffer, milliseconds(1000)), -1);
   close(fds[0]);
-}
-
-// ZORVEX_TERM_SIZE.
-TEST(SizeSetting, Parsing) {
-  const struct {
-    const char* text;
-    std::optional<TermSize> size;
-  } cases[] = {
-      {"80x25", TermSize{80, 25}}, {"132X50", TermSize{132, 50}},
-      {"1x1", TermSize{1, 1}},     {"1000x1000", TermSize{1000, 1000}},
-      {"0x25", std::nullopt},      {"80x0", std::nullopt},
-      {"1001x25", std::nullopt},   {"80x1001", std::nullopt},
-      {"80", std::nullopt},        {"x25", std::nullopt},
-      {"80x", std::nullopt},       {"80x25x3", std::nullopt},
-      {" 80x25", std::nullopt},    {"+80x25", std::nullopt},
-      {"-1x25", std::nullopt},     {"80*25", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) EXPECT_EQ(ParseTermSize(c.text), c.size) << '"' << c.text << '"';
-}
-
-TEST(SizeSetting, ErrorInTheSettingsForm) {
-  static std::optional<std::string> value;
-  auto lookup = [](const char* name) -> std::optional<std::string> {
-    return std::string(name) == kSizeVariable ? value : std::nullopt;
-  };
-  value = std::nullopt;
-  SizeSetting s = ReadSizeSetting(lookup);
-  EXPECT_EQ(s.size, std::nullopt);
-  EXPECT_EQ(s.error, "");
-  value = "100x30";
-  s = ReadSizeSetting(lookup);
-  EXPECT_EQ(s.size, (TermSize{100, 30}));
-  EXPECT_EQ(s.error, "");
-  value = "wide";
-  s = ReadSizeSetting(lookup);
-  EXPECT_EQ(s.size, std::nullopt);
-  EXPECT_EQ(s.error, "ZORVEX_TERM_SIZE=\"wide\": expected COLSxROWS, each 1..1000");
 }
 
 }  // namespace

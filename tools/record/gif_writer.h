@@ -4,14 +4,12 @@
 // whichever is smallest.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <map>
-#include <unordered_map>
-#include <utility>
 #include <vector>
+
+#include "tools/record/gif_colours.h"
 
 struct GifFileType;
 struct ColorMapObject;
@@ -22,48 +20,6 @@ namespace record {
 // hundredths of a second. The time at which VGA frame n starts, rounded to a hundredth, makes
 // the delays: each is the difference of two such times, so the rounding never adds up.
 std::uint64_t HundredthsAtFrame(std::uint64_t vga_frame);
-
-// Gathers the colours a recording's stored frames change pixels to, so that one colour table
-// can serve most of its frames.
-class ColourCensus {
- public:
-  ColourCensus(int width, int height);
-  // `rgb` is the next stored frame (width x height RGB24).
-  void Add(const std::uint8_t* rgb);
-  // The colours that the most frames use, at most 255 (a table keeps one entry for the
-  // transparent index), in the order for the table: few frames need the high indices.
-  std::vector<std::uint32_t> Colours() const;
-
- private:
-  int width_;
-  int height_;
-  std::unordered_map<std::uint32_t, std::uint64_t> frames_using_;
-  // Frames that change pixels to the same colours count as one group, so the census stays as
-  // large as the recording's different colour sets, not as long as the recording: the intro
-  // repeats itself, and frames with the same colours are weighed together by the table order
-  // anyway. Each group's weight: the bytes LZW packs its frames' changed rectangles in.
-  std::map<std::vector<std::uint32_t>, std::uint64_t> groups_;  // by the colours, ascending
-  std::vector<std::uint8_t> previous_;
-};
-
-// The colours of a stored frame and the table index of each. Sorted by colour, so that the
-// same picture always gives the same bytes.
-struct ColourTable {
-  std::vector<std::uint32_t> entries;                   // the table, in index order
-  std::vector<std::pair<std::uint32_t, int>> index_of;  // every colour met -> its index
-  bool approximated = false;
-
-  int Find(std::uint32_t colour) const {
-    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
-    return it->second;
-  }
-  // The index of exactly this colour, or -1.
-  int FindExact(std::uint32_t colour) const {
-    auto it = std::lower_bound(index_of.begin(), index_of.end(), std::make_pair(colour, -1));
-    if (it == index_of.end() || it->first != colour) return -1;
-    return entries[static_cast<std::size_t>(it->second)] == colour ? it->second : -1;
-  }
-};
 
 class GifWriter {
  public:
@@ -108,8 +64,21 @@ class GifWriter {
   // The colours of the changed pixels in rows [top, bottom) of `rect`.
   std::vector<std::uint32_t> ChangedColours(const std::uint8_t* rgb, const ChangedArea& rect,
                                             int top, int bottom) const;
+  // Stores rows of a frame as one image: the ways it could be stored are weighed, and the
+  // smallest is written.
   void WriteImage(const std::uint8_t* rgb, const ChangedArea& rect,
                   std::vector<std::uint32_t> colours, int delay);
+  // The steps. A candidate is one way to store an image: a colour table, its transparent index
+  // and code size, the row order, and the pixels as LZW packs them best with those.
+  struct Candidate;
+  bool AnyUnchanged(const std::uint8_t* rgb, const ChangedArea& rect) const;
+  std::vector<Candidate> Candidates(const std::uint8_t* rgb, const ChangedArea& rect,
+                                    std::vector<std::uint32_t> colours, bool any_unchanged) const;
+  Candidate SharedCandidate(const std::uint8_t* rgb, const ChangedArea& rect,
+                            const std::vector<std::uint32_t>& colours, bool any_unchanged) const;
+  void ChoosePixelsOf(const std::uint8_t* rgb, const ChangedArea& rect,
+                      std::vector<Candidate>& candidates) const;
+  void PutImage(const Candidate& image, const ChangedArea& rect, int delay);
 
   std::FILE* out_;
   int width_;

@@ -80,7 +80,10 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.add_option("--escape-at", o.escape_at,
                  "hold Escape from this frame on: the intro ends there by its own path")
       ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{kMany}));
-  app.add_option("--scale", o.scale, "whole scale factor, nearest neighbour (default 1)")
+  app.add_option("--scale", o.scale,
+                 "whole scale factor (default 1): a source pixel is that many pixels wide and, "
+                 "with square pixels, as many high; 4:3 makes it 1.2 times as high, blending "
+                 "the rows a source edge falls inside")
       ->check(CLI::Range(1, kMaxScale));
   auto* aspect_option =
       app.add_option("--aspect", aspect,

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "host/run.h"
+#include "host/settings.h"
 #include "host/std_streams.h"
 #include "host/term/door32.h"
 #include "host/term/raw_line.h"
@@ -178,10 +179,13 @@ int main(int argc, char** argv) {
   }
   setenv("ZORVEX_HOST", "terminal", 1);
   // A BBS caller's terminal: CP437, unless ZORVEX_TERM or the caller's telnet client says.
-  g_line.default_mode = "cp437";
+  g_line.default_mode = host::TermMode::kCp437;
 
+  // The settings, read once, with what the door and the drop file set among them.
+  const host::SettingsResult read = host::ReadSettings();
+  if (!read.error.empty()) return Refuse(read.error);
   intro::LoadProgram();
-  const int code = host::RunHosted(intro::RunIntro, nullptr, MakeDoorHost);
+  const int code = host::RunHosted(read.settings, intro::RunIntro, nullptr, MakeDoorHost);
   if (const int error = host::StandardOutputError(); error != 0) {
     std::fprintf(stderr, "zorvex-door: cannot write to the caller: %s\n", std::strerror(error));
     return kOutputFailed;
