@@ -322,7 +322,7 @@ TEST(FrameLoop, TheTerminalWithKeysTypedAllocatesNothingPerFrame) {
     } else {
       host::HostSettings settings;
       settings.pace_hz = 0;
-      settings.term_mode = "256";
+      settings.term_mode = host::TermMode::k256;
       if (std::unique_ptr<host::Host> host = host::MakeTerminalHost(settings, error)) {
         intro::LoadProgram();
         platform::Boot({}, *host);
