@@ -12,6 +12,6 @@ function(zorvex_core_sources root out)
   file(GLOB sources CONFIGURE_DEPENDS
     ${root}/platform/*.cpp ${root}/host/*.cpp ${root}/gfx/*.cpp ${root}/keyboard/*.cpp ${root}/pcx/*.cpp
     ${root}/intro/*.cpp)
-  list(REMOVE_ITEM sources ${root}/intro/main.cpp)
+  list(REMOVE_ITEM sources ${root}/host/main.cpp)
   set(${out} ${sources} ${logo} PARENT_SCOPE)
 endfunction()

@@ -6,6 +6,8 @@
 #include <ctime>
 #include <utility>
 
+#include "host/std_streams.h"
+
 namespace host {
 namespace {
 
@@ -24,6 +26,10 @@ FrontendOptions FrontendOptionsFor(const char* name, const HostSettings& setting
   options.pace_hz = settings.pace_hz < 0 ? kVgaMode13hHz : settings.pace_hz;
   options.stats = settings.stats;
   return options;
+}
+
+void Backend::WriteOutput(std::string_view text) {
+  WriteStandardOutput(text);
 }
 
 Frontend::Frontend(std::unique_ptr<Backend> backend, FrontendOptions options)
@@ -52,7 +58,7 @@ void Frontend::ShowFrame() {
       if (backend_->Present(frame) == Presented::kShown) {
         const Nanoseconds shown = backend_->Now();
         pacer_.Shown(shown);
-        NoteCpu(shown);
+        if (options_.stats) NoteCpu(shown);
       } else {
         ++skipped_;
         pacer_.Skipped(backend_->Now());
@@ -90,9 +96,22 @@ void Frontend::Poll() {
       case HostAction::kNone:
         break;
     }
+    QueueBytes();
   }
   keys_.Tick(now);
-  for (const std::uint8_t byte : keys_.TakeBytes()) platform::QueueKeyboardByte(byte);
+  QueueBytes();
+}
+
+// Called at safe points alone: when the keyboard's queue is full, what it holds reaches the
+// program now and makes room.
+void Frontend::QueueBytes() {
+  for (const std::uint8_t byte : keys_.bytes()) {
+    if (!platform::QueueKeyboardByte(byte)) {
+      platform::DeliverKeyboardBytes();
+      platform::QueueKeyboardByte(byte);
+    }
+  }
+  keys_.ClearBytes();
 }
 
 // Sleeps until `when`, looking at events now and then and handing the keyboard's bytes to the

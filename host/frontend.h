@@ -3,7 +3,8 @@
 // presented, starts the schedule afresh after a stall, ends the run by the intro's own path
 // (Escape held) when the user asks, and reports the frame figures (ZORVEX_STATS).
 //
-// Writing a backend (a window, a page, a terminal) means writing its primitives alone:
+// Writing a backend (a window, a page, a terminal, the headless one) means writing its
+// primitives alone:
 //  - Now and SleepUntil: its clock and its way to wait (SleepUntil may return early; it is
 //    called at least once a frame after the first, so a page can give the browser its turn).
 //  - PollEvent: its input as host::KeyEvent, one at a time, until it has none. Closing the
@@ -15,18 +16,24 @@
 //    answers kSkipped without drawing: the schedule holds and the next frame shows all changes.
 //  - ToggleFullscreen (Alt+Enter) and Quitting (the rest of the run goes unseen) where it has
 //    them; Ended when the program is over; Describe for the first line of the stats.
+//  - WriteOutput: where the program's standard output goes while it plays (by default this
+//    process's standard output).
 //  - Screenshot (Ctrl+F5) and SwitchLook (Ctrl+F6) where it has them; Paused to say so;
 //    Hidden while nobody can see it (the front end then pauses as for the Pause key).
 // Pause (Alt+Pause or Pause) stops the VGA clock: the program waits inside Flip, the picture
 // stands (Present is called with the same frame now and then, for a display that asks to be
 // drawn again), and the schedule starts afresh when it goes on.
-// The front end owns the backend; make one with std::make_unique<Frontend>(backend, options).
+// The keyboard's bytes are handed to the program at safe points only (the program stands inside
+// Flip); when more come at once than its queue holds, those queued are delivered first, so that
+// no byte is lost. The front end owns the backend; make one with
+// std::make_unique<Frontend>(backend, options).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/host.h"
 #include "host/key_state.h"
@@ -83,6 +90,8 @@ class Backend {
   virtual void Ended(int /*exit_code*/) {}
   // How the picture reaches the user, for the stats: e.g. "surface, 960x720, video driver x11".
   virtual std::string Describe() const { return {}; }
+  // The program wrote to its standard output.
+  virtual void WriteOutput(std::string_view text);
 };
 
 struct FrontendOptions {
@@ -107,8 +116,11 @@ class Frontend : public Host {
   bool OpenDisplay() override { return backend_->OpenDisplay(); }
   void ModeSet(std::uint8_t mode) override;
   void ShowFrame() override;
+  void WriteOutput(std::string_view text) override { backend_->WriteOutput(text); }
   void ProgramEnded(int exit_code) override;
 
+  // Frames written so far (shown or not), 1 the first.
+  std::uint64_t frames() const { return frames_; }
   const Pacer& pacer() const { return pacer_; }
   const KeyState& keys() const { return keys_; }
   std::uint64_t skipped() const { return skipped_; }
@@ -116,8 +128,12 @@ class Frontend : public Host {
   // The stats as printed at the end.
   std::string StatsText() const;
 
+ protected:
+  Backend& backend() { return *backend_; }
+
  private:
   void Poll();
+  void QueueBytes();
   void WaitUntil(Nanoseconds when);
   void NoteCpu(Nanoseconds shown);
   void StayPaused();

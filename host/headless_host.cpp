@@ -1,113 +1,64 @@
-// The headless host: scripted keys by frame number, frames to a sink, optional pacing.
+// The headless backend: scripted keys by frame number, frames and output to handlers, optional
+// pacing.
 #include "host/headless_host.h"
 #include "host/steady_clock.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "platform/pc.h"
 
 namespace host {
 
-namespace {
+HeadlessBackend::HeadlessBackend(std::vector<ScriptedKey> keys, bool paced)
+    : keys_(std::move(keys)), paced_(paced) {}
 
-// The bytes a script names, counted before it is read, so that the keys take no more room than
-// they need: a space-separated word after each colon.
-std::size_t CountScriptBytes(std::string_view text) {
-  std::size_t count = 0;
-  bool in_bytes = false;
-  char previous = ' ';
-  for (const char c : text) {
-    if (c == ',') in_bytes = false;
-    if (in_bytes && c != ' ' && (previous == ' ' || previous == ':')) ++count;
-    if (c == ':') in_bytes = true;
-    previous = c;
-  }
-  return count;
-}
-
-}  // namespace
-
-bool ParseKeyScript(std::string_view text, std::vector<ScriptedKey>& keys, std::string& error) {
-  keys.clear();
-  keys.reserve(CountScriptBytes(text));
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find(',', pos);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view item = text.substr(pos, end - pos);
-    pos = end + 1;
-    if (item.empty()) continue;
-    const std::size_t colon = item.find(':');
-    std::uint64_t frame = 0;
-    const auto [end_of_frame, frame_error] = std::from_chars(
-        item.data(), item.data() + (colon == std::string_view::npos ? 0 : colon), frame);
-    if (frame_error == std::errc::result_out_of_range) {
-      error = "key script item \"" + std::string(item) + "\" has a frame number out of range";
-      return false;
-    }
-    // An empty frame number (":01") is no frame number.
-    if (colon == std::string_view::npos || frame_error != std::errc{} ||
-        end_of_frame != item.data() + colon) {
-      error = "key script item \"" + std::string(item) + "\" is not FRAME:HEX";
-      return false;
-    }
-    std::string_view bytes = item.substr(colon + 1);
-    bool any = false;
-    while (!bytes.empty()) {
-      while (!bytes.empty() && bytes.front() == ' ') bytes.remove_prefix(1);
-      if (bytes.empty()) break;
-      unsigned value = 0;
-      auto [ptr, ec] = std::from_chars(bytes.data(), bytes.data() + bytes.size(), value, 16);
-      const auto used = static_cast<std::size_t>(ptr - bytes.data());
-      if (ec != std::errc{} || value > 0xFF || (used < bytes.size() && bytes[used] != ' ')) {
-        error = "key script item \"" + std::string(item) + "\" has a byte that is not hex 00..FF";
-        return false;
-      }
-      keys.push_back({frame, static_cast<std::uint8_t>(value)});
-      bytes.remove_prefix(used);
-      any = true;
-    }
-    if (!any) {
-      error = "key script item \"" + std::string(item) + "\" has no byte";
-      return false;
-    }
-  }
-  // A script written in frame order (the usual case) needs no sort and its buffer.
-  const auto by_frame = [](const ScriptedKey& a, const ScriptedKey& b) {
-    return a.frame < b.frame;
-  };
-  if (!std::is_sorted(keys.begin(), keys.end(), by_frame)) {
-    std::stable_sort(keys.begin(), keys.end(), by_frame);
-  }
-  return true;
-}
-
-HeadlessHost::HeadlessHost(std::vector<ScriptedKey> keys, double pace_hz)
-    : keys_(std::move(keys)), pacer_(pace_hz) {}
-
-void HeadlessHost::HoldEscapeFrom(std::uint64_t frame) {
+void HeadlessBackend::HoldEscapeFrom(std::uint64_t frame) {
   keys_.push_back({frame, 0x01});
   std::stable_sort(keys_.begin() + static_cast<std::ptrdiff_t>(next_key_), keys_.end(),
                    [](const ScriptedKey& a, const ScriptedKey& b) { return a.frame < b.frame; });
 }
 
-void HeadlessHost::ShowFrame() {
-  ++frames_;
-  if (sink_) sink_(frames_);
-  while (next_key_ < keys_.size() && keys_[next_key_].frame <= frames_) {
-    // More bytes for this frame than the keyboard queue holds: the first ones reach the
-    // program now, at this same safe point, and make room.
-    if (!platform::QueueKeyboardByte(keys_[next_key_].byte)) {
-      platform::DeliverKeyboardBytes();
-      platform::QueueKeyboardByte(keys_[next_key_].byte);
-    }
-    ++next_key_;
+Nanoseconds HeadlessBackend::Now() {
+  return paced_ ? SteadyNow() : Nanoseconds(0);
+}
+
+void HeadlessBackend::SleepUntil(Nanoseconds when) {
+  if (paced_) SleepUntilSteady(when);
+}
+
+std::optional<KeyEvent> HeadlessBackend::PollEvent() {
+  if (next_key_ == keys_.size() || keys_[next_key_].frame > platform::FramesWritten()) {
+    return std::nullopt;
   }
-  if (pacer_.paced()) {
-    SleepUntilSteady(pacer_.Ready(SteadyNow()));
-    pacer_.Shown(SteadyNow());
-  }
+  KeyEvent event;
+  event.kind = KeyEvent::Kind::kByte;
+  event.byte = keys_[next_key_++].byte;
+  return event;
+}
+
+Presented HeadlessBackend::Present(const Frame& frame) {
+  if (frame_handler_) frame_handler_(frame);
+  return Presented::kShown;
+}
+
+void HeadlessBackend::WriteOutput(std::string_view text) {
+  if (output_handler_) output_handler_(text);
+}
+
+HeadlessHost::HeadlessHost(std::vector<ScriptedKey> keys, double pace_hz)
+    : Frontend(std::make_unique<HeadlessBackend>(std::move(keys), pace_hz > 0),
+               FrontendOptions{"headless", pace_hz > 0 ? pace_hz : 0, false}) {}
+
+void HeadlessHost::SetFrameHandler(HeadlessBackend::FrameHandler handler) {
+  headless().SetFrameHandler(std::move(handler));
+}
+
+void HeadlessHost::SetOutputHandler(HeadlessBackend::OutputHandler handler) {
+  headless().SetOutputHandler(std::move(handler));
+}
+
+void HeadlessHost::HoldEscapeFrom(std::uint64_t frame) {
+  headless().HoldEscapeFrom(frame);
 }
 
 }  // namespace host

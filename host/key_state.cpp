@@ -7,6 +7,11 @@
 
 namespace host {
 
+KeyState::KeyState(Typematic typematic) : typematic_(typematic) {
+  held_.reserve(kHeldRoom);
+  bytes_.reserve(kBytesRoom);
+}
+
 void KeyState::Send(int usage, bool make) {
   const ScanBytes b = make ? MakeBytes(usage) : BreakBytes(usage);
   bytes_.insert(bytes_.end(), b.begin(), b.end());
@@ -56,15 +61,22 @@ HostAction KeyState::Handle(const KeyEvent& event, Nanoseconds now) {
       Release(event.usage);
       return HostAction::kNone;
     case KeyEvent::Kind::kFocusLost: {
-      // Key releases that happen elsewhere never reach us: let go of everything now.
-      const std::vector<int> held = held_;
-      for (int usage : held) {
-        if (!(quitting_ && usage == kUsageEscape)) Release(usage);
+      // Key releases that happen elsewhere never reach us: let go of everything now, in the
+      // order the keys went down (a release takes its key out of held_).
+      for (std::size_t i = 0; i < held_.size();) {
+        if (quitting_ && held_[i] == kUsageEscape) {
+          ++i;
+        } else {
+          Release(held_[i]);
+        }
       }
       repeating_.reset();
       return_is_host_key_ = false;
       return HostAction::kNone;
     }
+    case KeyEvent::Kind::kByte:
+      bytes_.push_back(event.byte);
+      return HostAction::kNone;
     case KeyEvent::Kind::kQuit:
       if (quitting_) return HostAction::kNone;
       // The program ends by its own path: Escape goes down and is never let go.
@@ -95,8 +107,8 @@ std::optional<Nanoseconds> KeyState::NextRepeat() const {
 }
 
 std::vector<std::uint8_t> KeyState::TakeBytes() {
-  std::vector<std::uint8_t> out;
-  out.swap(bytes_);
+  std::vector<std::uint8_t> out(bytes_.begin(), bytes_.end());
+  bytes_.clear();
   return out;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "host/nanoseconds.h"
@@ -20,12 +21,14 @@ struct KeyEvent {
     kDown,
     kUp,
     kFocusLost,
-    kQuit  // the user asks the program to stop: the window closed, a quit signal, ...
+    kQuit,  // the user asks the program to stop: the window closed, a quit signal, ...
+    kByte   // a set-1 byte as the keyboard sends it, passed on as it is (a scripted keyboard)
   };
   Kind kind = Kind::kDown;
-  int usage = 0;        // USB HID usage of the key (kDown, kUp)
-  bool alt = false;     // an Alt key is down (kDown)
-  bool repeat = false;  // the host's own auto-repeat, not a new press (kDown)
+  int usage = 0;          // USB HID usage of the key (kDown, kUp)
+  bool alt = false;       // an Alt key is down (kDown)
+  bool repeat = false;    // the host's own auto-repeat, not a new press (kDown)
+  std::uint8_t byte = 0;  // kByte
 };
 
 // What the host itself does about an event, beyond the bytes. The keys of these actions never
@@ -50,7 +53,7 @@ class KeyState {
   static constexpr Typematic kPowerOnTypematic{std::chrono::milliseconds(500),
                                                Nanoseconds(91'743'119)};
 
-  explicit KeyState(Typematic typematic = kPowerOnTypematic) : typematic_(typematic) {}
+  explicit KeyState(Typematic typematic = kPowerOnTypematic);
 
   HostAction Handle(const KeyEvent& event, Nanoseconds now);
   // Sends the repeats due by `now`.
@@ -58,7 +61,11 @@ class KeyState {
   // When the next repeat is due, if a key is repeating.
   std::optional<Nanoseconds> NextRepeat() const;
 
-  // The bytes sent since the last call, in order.
+  // The bytes sent since they were last cleared, in order. Clearing keeps the room they took,
+  // so that a run with keys arriving allocates nothing once it has seen its busiest moment.
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+  void ClearBytes() { bytes_.clear(); }
+  // The same, taken out at once.
   std::vector<std::uint8_t> TakeBytes();
 
   bool Held(int usage) const;
@@ -67,6 +74,11 @@ class KeyState {
  private:
   void Send(int usage, bool make);
   void Release(int usage);
+
+  // Room taken at the start for the keys held and the bytes of one event (Pause sends six; a
+  // focus lost releases every held key): more is taken only when a run needs more.
+  static constexpr std::size_t kHeldRoom = 16;
+  static constexpr std::size_t kBytesRoom = 64;
 
   Typematic typematic_;
   std::vector<int> held_;  // in the order they went down

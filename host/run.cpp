@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "host/headless_host.h"
+#include "host/std_streams.h"
 
 namespace host {
 
@@ -62,8 +63,10 @@ int RunHosted(const HostSettings& settings, void (*main_procedure)(), WindowHost
     if (!host && settings.host_chosen) return kBadSettingExit;
   }
   if (!host) {
-    host =
+    auto headless =
         std::make_unique<HeadlessHost>(settings.keys, settings.pace_hz > 0 ? settings.pace_hz : 0);
+    headless->SetOutputHandler(WriteStandardOutput);
+    host = std::move(headless);
   }
   platform::Boot(machine, *host);
   return platform::RunProgram(main_procedure);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/headless_host.h"
+#include "host/key_script.h"
 #include "host/look.h"
 #include "platform/pc.h"
 

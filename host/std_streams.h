@@ -1,5 +1,8 @@
-// Standard input, output and error as a program started with any of them closed needs them.
+// Standard input, output and error as a program started with any of them closed needs them, and
+// the program's own output on this process's standard output.
 #pragma once
+
+#include <string_view>
 
 namespace host {
 
@@ -9,5 +12,11 @@ namespace host {
 // lines would be written into that. What a program writes to a stream it was started
 // without is dropped. Nothing is done when /dev/null cannot be opened.
 void OpenClosedStandardStreams();
+
+// Writes the program's output to this process's standard output, at once (flushed), as every
+// host that gives it there does.
+void WriteStandardOutput(std::string_view text);
+// The error number of the first of those writes that failed, 0 while every one went through.
+int StandardOutputError();
 
 }  // namespace host

@@ -120,31 +120,28 @@ void SetPageObserver(PageObserver observer) {
 }
 
 std::uint64_t FramesForCycles(std::uint64_t cycles) {
-  const auto orbit_x = OrbitX;
-  const auto orbit_y = OrbitY;
-  BuildOrbit();
+  // The path in tables of its own: the program's are not touched.
+  OrbitTable orbit_x;
+  OrbitTable orbit_y;
+  ComputeOrbit(orbit_x, orbit_y);
   std::uint64_t cycle = 0;
-  for (const TextPage& page : TextPages) cycle += TimePage(page, kPageStartOrbitIndex).frames;
-  OrbitX = orbit_x;
-  OrbitY = orbit_y;
+  for (const TextPage& page : TextPages) {
+    cycle += TimePage(page, kPageStartOrbitIndex, orbit_x, orbit_y).frames;
+  }
   return 1 + cycles * cycle;
 }
 
 void LoadProgram() {
+  // Each module resets its own, in the order the program starts them up.
+  keyboard::ResetKeyboard();
+  gfx::ResetLibrary();
   backdrop = work_frame = under_sprite = nullptr;
   page_number = 0;
-  CurrentPage = {};
-  LetterPos = {};
-  OrbitIndex = 0;
-  BallIndex = 0;
-  OrbitX.fill(0);
-  OrbitY.fill(0);
-  SetSceneBuffers({nullptr, nullptr});
-  gfx::ResetLibrary();
   gfx::ResetVideo();
-  gfx::ResetFont();
-  keyboard::ResetKeyboard();
+  ResetOrbit();
   pcx::ResetPcx();
+  gfx::ResetFont();
+  ResetFlyin();
 }
 
 }  // namespace intro

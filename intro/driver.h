@@ -42,7 +42,7 @@ void SetPageObserver(PageObserver observer);
 
 // The frames that `cycles` whole page cycles show when no key stops them, counted from the
 // program's first flip (the backdrop) on: pure arithmetic over the stored pages' letters,
-// nothing is drawn. The orbit tables are left as they were.
+// nothing is drawn. The program's orbit tables are not touched.
 std::uint64_t FramesForCycles(std::uint64_t cycles);
 
 // Program load: every module's variables as they are before the program has run.

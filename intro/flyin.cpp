@@ -45,6 +45,14 @@ void SetSceneBuffers(const SceneBuffers& scene) {
   buffers = scene;
 }
 
+void ResetFlyin() {
+  CurrentPage = {};
+  LetterPos = {};
+  OrbitIndex = 0;
+  BallIndex = 0;
+  buffers = {};
+}
+
 void StepLetter(std::uint8_t line, std::uint8_t k) {
   const LineOrigin target = Target(line, k);
   LineOrigin& pos = LetterPos[line];
@@ -88,14 +96,19 @@ void AnimatePage() {
 }
 
 PageTiming TimePage(const TextPage& page, std::uint8_t orbit_index) {
+  return TimePage(page, orbit_index, OrbitX, OrbitY);
+}
+
+PageTiming TimePage(const TextPage& page, std::uint8_t orbit_index, const OrbitTable& x,
+                    const OrbitTable& y) {
   PageTiming timing{0, 0, orbit_index};
   for (int line = 0; line < kLinesPerPage; ++line) {
     const int length = page[line][0];
     for (int k = 1; k <= length; ++k) {
       if (page[line][k] == kSpace) continue;
       const LineOrigin target = Target(line, k);
-      const int dx = std::abs(target.x - OrbitX[timing.orbit_index_after]);
-      const int dy = std::abs(target.y - OrbitY[timing.orbit_index_after]);
+      const int dx = std::abs(target.x - x[timing.orbit_index_after]);
+      const int dy = std::abs(target.y - y[timing.orbit_index_after]);
       const int frames = std::max({1, (dx + 3) / 4, (dy + 3) / 4});
       timing.frames += static_cast<std::uint32_t>(frames);
       timing.letters += 1;

@@ -6,17 +6,26 @@
 
 namespace intro {
 
-std::array<std::int16_t, kOrbitEntries> OrbitX{};
-std::array<std::int16_t, kOrbitEntries> OrbitY{};
+OrbitTable OrbitX{};
+OrbitTable OrbitY{};
 
-void BuildOrbit() {
+void ComputeOrbit(OrbitTable& x, OrbitTable& y) {
   for (int i = 0; i < kOrbitEntries; ++i) {
     const double a = ((i * 2.5) * std::numbers::pi) / 64;
     const double b = ((i * 1.5) * std::numbers::pi) / 64;
     // std::lround rounds halves away from zero; no product here lies near a half anyway.
-    OrbitX[i] = static_cast<std::int16_t>(std::lround(std::sin(a) * 140) + 145);
-    OrbitY[i] = static_cast<std::int16_t>(std::lround(std::cos(b) * 57) + 55);
+    x[i] = static_cast<std::int16_t>(std::lround(std::sin(a) * 140) + 145);
+    y[i] = static_cast<std::int16_t>(std::lround(std::cos(b) * 57) + 55);
   }
+}
+
+void BuildOrbit() {
+  ComputeOrbit(OrbitX, OrbitY);
+}
+
+void ResetOrbit() {
+  OrbitX.fill(0);
+  OrbitY.fill(0);
 }
 
 }  // namespace intro

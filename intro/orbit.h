@@ -9,9 +9,15 @@ namespace intro {
 
 inline constexpr int kOrbitEntries = 257;
 
-extern std::array<std::int16_t, kOrbitEntries> OrbitX;
-extern std::array<std::int16_t, kOrbitEntries> OrbitY;
+using OrbitTable = std::array<std::int16_t, kOrbitEntries>;
+extern OrbitTable OrbitX;
+extern OrbitTable OrbitY;
 
+// The path into tables of the caller's.
+void ComputeOrbit(OrbitTable& x, OrbitTable& y);
+// The path into OrbitX and OrbitY.
 void BuildOrbit();
+// Program load: both tables zero, as before BuildOrbit.
+void ResetOrbit();
 
 }  // namespace intro

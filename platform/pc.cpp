@@ -2,10 +2,7 @@
 // output, exit and heap, with an optional observer of everything the program asks of them.
 #include "platform/pc.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -17,13 +14,14 @@
 namespace platform {
 namespace {
 
-constexpr std::uint32_t kParagraph = 16;  // heap blocks are whole paragraphs, as under DOS
+constexpr std::uint32_t kParagraph = 16;      // heap blocks are whole paragraphs, as under DOS
+constexpr std::size_t kMemoryAlignment = 64;  // a cache line
 
 struct Machine {
   MachineConfig config{};
   host::Host* host = nullptr;
 
-  std::array<std::uint8_t, kDisplayBytes> display{};
+  alignas(kMemoryAlignment) std::array<std::uint8_t, kDisplayBytes> display{};
   DacTable dac{};
   std::uint8_t dac_index = 0;
   std::uint8_t dac_component = 0;  // 0 red, 1 green, 2 blue
@@ -40,18 +38,16 @@ struct Machine {
   std::size_t keyboard_count = 0;
   bool delivering = false;
   std::uint32_t typematic_requests = 0;
-  std::uint32_t end_of_interrupts = 0;
 
   ExitProcedure exit_procedure = nullptr;
   std::uint64_t frames = 0;
-  int output_error = 0;
-  bool output_held = false;
-  std::string held_output;     // standard output kept while the host holds it
-  std::string_view line_text;  // the text of the line WriteLine is writing
-  bool writing_line = false;
+  std::string line;  // the line WriteLine writes, as a program's data segment would hold it
 
-  // Heap: one arena of conventional memory, first fit over a free list.
+  // Heap: one arena of conventional memory, first fit over a free list. It starts on a cache
+  // line (`memory`), as the real one starts on a page, so that whole-frame copies between its
+  // blocks and display memory move whole lines.
   std::vector<std::uint8_t> arena;
+  std::uint8_t* memory = nullptr;
   std::map<std::uint32_t, std::uint32_t> free_blocks;  // offset -> size
   std::map<std::uint32_t, std::uint32_t> used_blocks;  // offset -> size asked
 };
@@ -161,16 +157,6 @@ void BiosKeyboard(Registers& r) {
   }
 }
 
-// The program's standard output on this process's own.
-void EchoOutput(const std::uint8_t* bytes, std::size_t count) {
-  Machine& m = M();
-  errno = 0;
-  const bool written = std::fwrite(bytes, 1, count, stdout) == count;
-  if ((std::fflush(stdout) != 0 || !written) && m.output_error == 0) {
-    m.output_error = errno != 0 ? errno : EIO;
-  }
-}
-
 void Dos(Registers& r) {
   Machine& m = M();
   switch (r.ah()) {
@@ -181,12 +167,9 @@ void Dos(Registers& r) {
       m.vectors[r.al()] = r.vector;
       break;
     case kDosWrite: {
-      if (m.config.echo_output && r.bx == 1) {
-        if (m.output_held) {
-          m.held_output.append(reinterpret_cast<const char*>(r.far_data), r.cx);
-        } else {
-          EchoOutput(r.far_data, r.cx);
-        }
+      // Standard output is the host's; every byte counts as written.
+      if (r.bx == 1 && m.host != nullptr && r.far_data != nullptr) {
+        m.host->WriteOutput(std::string_view(reinterpret_cast<const char*>(r.far_data), r.cx));
       }
       r.ax = r.cx;
       break;
@@ -208,7 +191,10 @@ void Boot(const MachineConfig& config, host::Host& host) {
   if (config.keyboard == KeyboardKind::kEnhanced)
     m.bios_data[kBdaKeyboardStatus] = kBdaEnhancedKeyboard;
   m.vectors[kIntKeyboard] = BiosKeyboardHandler;
-  m.arena.assign(config.conventional_memory, config.memory_fill);
+  m.arena.assign(config.conventional_memory + kMemoryAlignment - 1, config.memory_fill);
+  m.memory = m.arena.data() + (kMemoryAlignment - reinterpret_cast<std::uintptr_t>(m.arena.data()) %
+                                                      kMemoryAlignment) %
+                                  kMemoryAlignment;
   if (config.conventional_memory > 0) m.free_blocks[0] = config.conventional_memory;
   if (observer != nullptr) observer->PoweredOn();
 }
@@ -219,10 +205,6 @@ Observer* SetObserver(Observer* next) {
 
 const MachineConfig& Config() {
   return M().config;
-}
-
-host::Host& CurrentHost() {
-  return *M().host;
 }
 
 std::uint8_t PortIn(std::uint16_t port) {
@@ -261,9 +243,6 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
     case kPortSystemControl:
       m.system_control = value;
       break;
-    case kPortPicCommand:
-      if (value == kPicEndOfInterrupt) ++m.end_of_interrupts;
-      break;
     default:
       break;
   }
@@ -271,7 +250,6 @@ void PortOut(std::uint16_t port, std::uint8_t value) {
 
 void Interrupt(std::uint8_t number, Registers& regs) {
   const Registers in = regs;
-  const bool line = std::exchange(M().writing_line, false);
   switch (number) {
     case kIntVideo:
       VideoBios(regs);
@@ -292,11 +270,6 @@ void Interrupt(std::uint8_t number, Registers& regs) {
   LogEntry entry{LogKind::kInterrupt, number};
   entry.in = in;
   entry.out = regs;
-  if (line) {  // WriteLine's own call: the text instead of a pointer into a passing buffer
-    entry.text = std::string(M().line_text);
-    entry.in.far_data = nullptr;
-    entry.out.far_data = nullptr;
-  }
   Record(entry);
 }
 
@@ -387,31 +360,14 @@ std::uint8_t ProbeCpuClass() {
 
 void WriteLine(std::string_view text) {
   Machine& m = M();
-  std::string line(text);
-  line += '\n';
+  m.line.assign(text);
+  m.line += '\n';
   Registers r;
   r.ax = static_cast<std::uint16_t>(kDosWrite << 8);
   r.bx = 1;
-  r.cx = static_cast<std::uint16_t>(line.size());
-  r.far_data = reinterpret_cast<const std::uint8_t*>(line.data());
-  m.line_text = text;
-  m.writing_line = true;
+  r.cx = static_cast<std::uint16_t>(m.line.size());
+  r.far_data = reinterpret_cast<const std::uint8_t*>(m.line.data());
   Interrupt(kIntDos, r);
-  m.line_text = {};
-  if (observer != nullptr) observer->LineWritten(text);
-}
-
-int OutputError() {
-  return M().output_error;
-}
-
-void HoldOutput(bool hold) {
-  Machine& m = M();
-  m.output_held = hold;
-  if (hold || m.held_output.empty()) return;
-  const std::string held = std::move(m.held_output);
-  m.held_output.clear();
-  EchoOutput(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
 }
 
 ExitProcedure SetExitProcedure(ExitProcedure procedure) {
@@ -451,9 +407,9 @@ std::uint8_t* Allocate(std::uint32_t bytes) {
     m.used_blocks[offset] = bytes;
     LogEntry entry{LogKind::kAllocate};
     entry.size = bytes;
-    entry.block = m.arena.data() + offset;
+    entry.block = m.memory + offset;
     Record(entry);
-    return m.arena.data() + offset;
+    return m.memory + offset;
   }
   WriteLine("Heap overflow");
   Exit(203);
@@ -461,9 +417,9 @@ std::uint8_t* Allocate(std::uint32_t bytes) {
 
 void Release(std::uint8_t* block, std::uint32_t bytes) {
   Machine& m = M();
-  const auto offset = static_cast<std::uint32_t>(block - m.arena.data());
+  const auto offset = static_cast<std::uint32_t>(block - m.memory);
   auto used = m.used_blocks.find(offset);
-  if (block < m.arena.data() || used == m.used_blocks.end() || used->second != bytes) {
+  if (block < m.memory || used == m.used_blocks.end() || used->second != bytes) {
 #if defined(__cpp_exceptions)
     throw std::logic_error("release of a block that was not allocated with that size");
 #else
@@ -513,37 +469,6 @@ int RunProgram(void (*main_procedure)()) {
 #endif
   if (M().host != nullptr) M().host->ProgramEnded(code);
   return code;
-}
-
-std::string Describe(const LogEntry& e) {
-  char buffer[160];
-  switch (e.kind) {
-    case LogKind::kPortIn:
-      std::snprintf(buffer, sizeof buffer, "in %03Xh=%02Xh", e.number, e.value);
-      break;
-    case LogKind::kPortOut:
-      std::snprintf(buffer, sizeof buffer, "out %03Xh,%02Xh", e.number, e.value);
-      break;
-    case LogKind::kInterrupt:
-      std::snprintf(buffer, sizeof buffer, "int %02Xh AX=%04Xh BX=%04Xh CX=%04Xh DX=%04Xh",
-                    e.number, e.in.ax, e.in.bx, e.in.cx, e.in.dx);
-      break;
-    case LogKind::kCpuProbe:
-      std::snprintf(buffer, sizeof buffer, "cpu probe");
-      break;
-    case LogKind::kAllocate:
-      std::snprintf(buffer, sizeof buffer, "allocate %u", e.size);
-      break;
-    case LogKind::kRelease:
-      std::snprintf(buffer, sizeof buffer, "release %u", e.size);
-      break;
-    case LogKind::kExit:
-      std::snprintf(buffer, sizeof buffer, "exit %u", e.value);
-      break;
-  }
-  std::string text = buffer;
-  if (!e.text.empty()) text += " \"" + e.text + "\"";
-  return text;
 }
 
 }  // namespace platform

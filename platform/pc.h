@@ -108,7 +108,6 @@ struct MachineConfig {
   std::uint32_t conventional_memory = 573440;  // the heap's one free block at start
   KeyboardKind keyboard = KeyboardKind::kEnhanced;
   std::uint8_t video_mode = kModeText80x25;  // the mode the shell left, as AH=0Fh reports it
-  bool echo_output = true;       // program output also goes to this process's standard output
   std::uint8_t memory_fill = 0;  // what every byte of conventional memory holds at power on
 };
 
@@ -116,7 +115,6 @@ struct MachineConfig {
 // attached and is told.
 void Boot(const MachineConfig& config, host::Host& host);
 const MachineConfig& Config();
-host::Host& CurrentHost();
 
 // ---- Ports and interrupts ----------------------------------------------------------------
 std::uint8_t PortIn(std::uint16_t port);
@@ -151,13 +149,9 @@ std::uint32_t TypematicRequests();  // how often AH=03h reached the BIOS
 std::uint8_t ProbeCpuClass();
 
 // ---- DOS ---------------------------------------------------------------------------------
-void WriteLine(std::string_view text);  // one line on standard output
-// The error number of the first write to this process's standard output that failed, 0 while
-// every write went through.
-int OutputError();
-// While held, what the program writes to standard output is kept (a host whose screen is that
-// output's terminal shows the picture there); letting go writes what was kept, in order.
-void HoldOutput(bool hold);
+// One line on standard output: the text and a line end, in one DOS write. Standard output
+// (handle 1) is the host's: it decides where the program's output goes.
+void WriteLine(std::string_view text);
 // Ends the program with an exit code: runs the exit procedure first (if one is set), then
 // unwinds to RunProgram.
 [[noreturn]] void Exit(std::uint8_t code);
@@ -191,25 +185,21 @@ struct LogEntry {
   std::uint8_t value = 0;               // port value or exit code
   Registers in{};                       // interrupt registers on entry
   Registers out{};                      // and on return
-  std::string text{};                   // output line
   std::uint32_t size = 0;               // heap block size
   const std::uint8_t* block = nullptr;  // heap block
 };
 
 // Sees everything the program asks of the machine as it happens: port accesses, interrupt
-// calls (a line written with WriteLine carries its text), processor probes, heap calls and the
-// exit. The machine keeps nothing of it; what is kept is the observer's business.
+// calls, processor probes, heap calls and the exit. The machine keeps nothing of it; what is
+// kept is the observer's business. (What the program writes goes to the host, which decides
+// where it goes.)
 class Observer {
  public:
   virtual ~Observer() = default;
   virtual void PoweredOn() {}  // Boot: the machine is new again
   virtual void Observe(const LogEntry& entry) = 0;
-  virtual void LineWritten(std::string_view /*text*/) {}  // WriteLine, after its interrupt
 };
 // Attaches an observer (nullptr: none, as at program start); gives the one it replaces.
 Observer* SetObserver(Observer* observer);
-
-std::string Describe(
-    const LogEntry& entry);  // "out 3C8h,29h", "int 10h AX=0013h ...", "allocate 64000"
 
 }  // namespace platform

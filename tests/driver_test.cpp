@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "intro/driver.h"
+#include "intro/flyin.h"
 #include "intro/orbit.h"
 #include "keyboard/keyboard.h"
 #include "platform/pc.h"
@@ -30,13 +31,15 @@ class DriverTest : public MachineTest {
     return r.vector;
   }
 
-  // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output.
+  // Log lines that matter for the run's order: heap calls, vector changes, mode sets, output
+  // (each DOS write is one line, the one the host was given).
   std::vector<std::string> Milestones() {
     std::vector<std::string> lines;
+    std::size_t written = 0;
     for (const auto& e : testing_support::Log()) {
       using platform::LogKind;
       if (e.kind == LogKind::kAllocate || e.kind == LogKind::kRelease) {
-        lines.push_back(platform::Describe(e));
+        lines.push_back(testing_support::Describe(e));
       } else if (e.kind == LogKind::kInterrupt && e.number == platform::kIntDos &&
                  e.in.ah() == platform::kDosSetVector) {
         lines.push_back(e.in.vector == keyboard::KeyboardHandler ? "vector 9 -> ours"
@@ -46,10 +49,12 @@ class DriverTest : public MachineTest {
         char text[32];
         std::snprintf(text, sizeof text, "mode %02Xh", e.in.al());
         lines.push_back(text);
-      } else if (!e.text.empty()) {
-        lines.push_back("\"" + e.text + "\"");
+      } else if (e.kind == LogKind::kInterrupt && e.number == platform::kIntDos &&
+                 e.in.ah() == platform::kDosWrite) {
+        const auto& output = testing_support::OutputLines();
+        lines.push_back(written < output.size() ? "\"" + output[written++] + "\"" : "write");
       } else if (e.kind == LogKind::kExit) {
-        lines.push_back(platform::Describe(e));
+        lines.push_back(testing_support::Describe(e));
       }
     }
     return lines;
@@ -119,8 +124,8 @@ TEST_F(DriverTest, NormalRunStartsAndShutsDownInOrder) {
 // Which heap call gave which buffer: the sizes alone cannot tell Backdrop from WorkFrame.
 TEST_F(DriverTest, BuffersAreTakenAndGivenBackInTheSameOrder) {
   std::vector<const std::uint8_t*> buffers;
-  host.SetFrameSink([&](std::uint64_t frame) {
-    if (frame == 1) buffers = {intro::Backdrop(), intro::WorkFrame(), intro::UnderSprite()};
+  host.SetFrameHandler([&](const host::Frame& frame) {
+    if (frame.number == 1) buffers = {intro::Backdrop(), intro::WorkFrame(), intro::UnderSprite()};
   });
   ASSERT_EQ(Run(), 0);
   ASSERT_EQ(buffers.size(), 3u);
@@ -177,6 +182,25 @@ TEST_F(DriverTest, FramesForCyclesIsWhatARunShows) {
   EXPECT_EQ(intro::FramesForCycles(3), 1 + 3 * page_frames);
 }
 
+// Program load puts every module's variables back as before a run, whatever the run left: a
+// run stopped in the middle of a letter's flight leaves all of them set.
+TEST_F(DriverTest, ProgramLoadResetsWhatTheRunLeft) {
+  host.HoldEscapeFrom(40);
+  ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);
+  ASSERT_NE(intro::OrbitX[0], 0);
+  ASSERT_NE(intro::CurrentPage[0][0], 0);
+  ASSERT_NE(intro::OrbitIndex, 0);
+  intro::LoadProgram();
+  EXPECT_EQ(intro::OrbitX, intro::OrbitTable{});
+  EXPECT_EQ(intro::OrbitY, intro::OrbitTable{});
+  EXPECT_EQ(intro::CurrentPage, intro::TextPage{});
+  EXPECT_EQ(intro::LetterPos[0].x, 0);
+  EXPECT_EQ(intro::LetterPos[0].y, 0);
+  EXPECT_EQ(intro::OrbitIndex, 0);
+  EXPECT_EQ(intro::BallIndex, 0);
+  EXPECT_EQ(intro::PageNumber(), 0);
+}
+
 TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
   EXPECT_EQ(Run(), 0);
   const auto& dac = platform::Dac();
@@ -189,7 +213,7 @@ TEST_F(DriverTest, BallShadesAreLoadedAfterTheBackdropIsShown) {
   std::vector<std::string> writes;
   for (const auto& e : testing_support::Log()) {
     if (e.kind == platform::LogKind::kPortOut && e.number == platform::kPortDacWriteIndex) {
-      writes.push_back(platform::Describe(e));
+      writes.push_back(testing_support::Describe(e));
     }
   }
   EXPECT_EQ(writes, (std::vector<std::string>{"out 3C8h,29h", "out 3C8h,2Ah", "out 3C8h,2Bh",

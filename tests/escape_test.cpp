@@ -25,9 +25,8 @@ constexpr std::uint8_t kEscapeUp = 0x81;
 class DriverEscapeTest : public MachineTest {
  protected:
   int Run() {
-    host.SetFrameSink([this](std::uint64_t frame) {
-      if (frame == 1)
-        first_frame.assign(platform::DisplayMemory(), platform::DisplayMemory() + 64000);
+    host.SetFrameHandler([this](const host::Frame& frame) {
+      if (frame.number == 1) first_frame.assign(frame.pixels, frame.pixels + 64000);
     });
     return platform::RunProgram(intro::RunIntro);
   }

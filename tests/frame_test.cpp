@@ -92,10 +92,10 @@ TEST_F(FrameTest, AFrameOfPageOneHoldsBackdropLettersAndTheBallOnTop) {
   Boot();
   Frame shown;
   platform::DacTable dac{};
-  host.SetFrameSink([&](std::uint64_t f) {
-    if (f != frame) return;
-    shown.assign(platform::DisplayMemory(), platform::DisplayMemory() + 64000);
-    dac = platform::Dac();
+  host.SetFrameHandler([&](const host::Frame& f) {
+    if (f.number != frame) return;
+    shown.assign(f.pixels, f.pixels + 64000);
+    dac = *f.dac;
   });
   host.HoldEscapeFrom(frame);
   ASSERT_EQ(platform::RunProgram(intro::RunIntro), 0);

@@ -91,9 +91,9 @@ TEST_F(KeyboardTest, InstallAndRemoveThroughDos) {
   testing_support::ClearLog();
   keyboard::InstallKeyboard();
   ASSERT_EQ(testing_support::Log().size(), 2u);
-  EXPECT_EQ(platform::Describe(testing_support::Log()[0]),
+  EXPECT_EQ(testing_support::Describe(testing_support::Log()[0]),
             "int 21h AX=3509h BX=0000h CX=0000h DX=0000h");
-  EXPECT_EQ(platform::Describe(testing_support::Log()[1]),
+  EXPECT_EQ(testing_support::Describe(testing_support::Log()[1]),
             "int 21h AX=2509h BX=0000h CX=0000h DX=0000h");
   EXPECT_EQ(testing_support::Log()[1].in.vector, keyboard::KeyboardHandler);
   EXPECT_EQ(keyboard::SavedKeyboardVector(), bios);
@@ -106,7 +106,7 @@ TEST_F(KeyboardTest, InstallAndRemoveThroughDos) {
   testing_support::ClearLog();
   keyboard::RemoveKeyboard();
   ASSERT_EQ(testing_support::Log().size(), 1u);
-  EXPECT_EQ(platform::Describe(testing_support::Log()[0]),
+  EXPECT_EQ(testing_support::Describe(testing_support::Log()[0]),
             "int 21h AX=2509h BX=0000h CX=0000h DX=0000h");
   EXPECT_EQ(Vector9(), bios);
   // The table keeps its values; the BIOS has the keyboard again.
@@ -164,6 +164,7 @@ class SpyHost : public host::Host {
     return has_display;
   }
   void ModeSet(std::uint8_t) override { ++calls; }
+  void WriteOutput(std::string_view) override {}
   void ShowFrame() override {
     ++calls;
     if (escape_at_first_frame) platform::QueueKeyboardByte(0x01);
@@ -195,7 +196,6 @@ TEST_F(KeyboardTest, TypematicRequestOnceEvenOnRefusedRuns) {
     config.cpu_class = c.cpu_class;
     config.conventional_memory = c.memory;
     config.vga = c.vga;
-    config.echo_output = false;
     intro::LoadProgram();
     SpyHost spy;
     platform::Boot(config, spy);
@@ -205,14 +205,14 @@ TEST_F(KeyboardTest, TypematicRequestOnceEvenOnRefusedRuns) {
     std::vector<std::string> keyboard_calls;
     for (const auto& e : log) {
       if (e.kind == platform::LogKind::kInterrupt && e.number == platform::kIntBiosKeyboard) {
-        keyboard_calls.push_back(platform::Describe(e));
+        keyboard_calls.push_back(testing_support::Describe(e));
       }
     }
     EXPECT_EQ(keyboard_calls,
               (std::vector<std::string>{"int 16h AX=0200h BX=0000h CX=0000h DX=0000h",
                                         "int 16h AX=12FFh BX=0000h CX=0000h DX=0000h",
                                         "int 16h AX=0305h BX=2698h CX=0000h DX=0000h"}));
-    EXPECT_EQ(platform::Describe(log[2]), "int 16h AX=0305h BX=2698h CX=0000h DX=0000h")
+    EXPECT_EQ(testing_support::Describe(log[2]), "int 16h AX=0305h BX=2698h CX=0000h DX=0000h")
         << "before anything else happens";
   }
 
@@ -220,7 +220,6 @@ TEST_F(KeyboardTest, TypematicRequestOnceEvenOnRefusedRuns) {
   intro::LoadProgram();
   SpyHost spy;
   platform::MachineConfig config;
-  config.echo_output = false;
   platform::Boot(config, spy);
   std::vector<std::uint8_t> bios_data;
   for (int i = 0; i < 256; ++i) bios_data.push_back(platform::BiosDataByte(i));

@@ -16,17 +16,21 @@ namespace testing_support {
 
 class MachineTest : public ::testing::Test {
  protected:
-  MachineTest() { AttachLog(); }
+  MachineTest() {
+    AttachLog();
+    host.SetOutputHandler(NoteOutput);
+  }
   ~MachineTest() override { DetachLog(); }
 
-  void Boot(platform::MachineConfig config = {}) { tools::BootHeadless(host, config); }
+  void Boot(const platform::MachineConfig& config = {}) { tools::BootHeadless(host, config); }
   void SetUp() override { Boot(); }
 
   // The log entries described as text, from a given index on.
   std::vector<std::string> LogText(std::size_t from = 0) const {
     std::vector<std::string> lines;
     const auto& log = testing_support::Log();
-    for (std::size_t i = from; i < log.size(); ++i) lines.push_back(platform::Describe(log[i]));
+    for (std::size_t i = from; i < log.size(); ++i)
+      lines.push_back(testing_support::Describe(log[i]));
     return lines;
   }
 

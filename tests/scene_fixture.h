@@ -69,7 +69,7 @@ class SceneTest : public MachineTest {
     keyboard::InstallKeyboard();
     intro::PrepareScene(backdrop.data());
     intro::SetSceneBuffers({work_frame.data(), under_sprite.data()});
-    host.SetFrameSink([this](std::uint64_t) { OnFrame(); });
+    host.SetFrameHandler([this](const host::Frame&) { OnFrame(); });
   }
 
   // The driver's preparation of a page: the page copied in, both frames back to the backdrop.

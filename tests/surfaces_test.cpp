@@ -149,7 +149,6 @@ TEST(SurfacesAcrossClasses, SameBytesOnTheWordAndDoublewordPaths) {
     host::HeadlessHost host;
     platform::MachineConfig config;
     config.cpu_class = cpu;
-    config.echo_output = false;
     intro::LoadProgram();
     platform::Boot(config, host);
     gfx::VgaInit();

@@ -480,16 +480,21 @@ void InputDecoder::Quit() {
 }
 
 void InputDecoder::ReleaseDue(Nanoseconds now, bool including_now) {
-  std::vector<Held> due;
-  std::erase_if(held_, [&](const Held& h) {
-    const bool is_due =
-        h.release_at && (*h.release_at < now || (including_now && *h.release_at == now));
-    if (is_due) due.push_back(h);
-    return is_due;
-  });
-  std::stable_sort(due.begin(), due.end(),
-                   [](const Held& a, const Held& b) { return *a.release_at < *b.release_at; });
-  for (const Held& h : due) Ready({KeyEvent::Kind::kUp, h.usage});
+  // The earliest due first (of equal ones, the first held), taken out one at a time: the few
+  // keys held need no room of their own.
+  for (;;) {
+    auto earliest = held_.end();
+    for (auto h = held_.begin(); h != held_.end(); ++h) {
+      const bool is_due =
+          h->release_at && (*h->release_at < now || (including_now && *h->release_at == now));
+      if (is_due && (earliest == held_.end() || *h->release_at < *earliest->release_at)) {
+        earliest = h;
+      }
+    }
+    if (earliest == held_.end()) return;
+    Ready({KeyEvent::Kind::kUp, earliest->usage});
+    held_.erase(earliest);
+  }
 }
 
 void InputDecoder::Poll(Nanoseconds now, std::vector<KeyEvent>& out) {

@@ -40,6 +40,9 @@ struct Painter::State {
   std::vector<CellText> text;                 // picture cells, row by row
   std::vector<CellText> text_sent;            // as the last Paint left it
   std::vector<Rect> text_changes;             // cells whose text changed, then the scaler's
+  // Room kept from frame to frame, so that painting allocates nothing once it has seen a busy
+  // frame: the changed cells.
+  std::vector<CellRect> changed;
 
   Scaler scaler;
   Geometry geometry;
@@ -153,8 +156,9 @@ struct Painter::State {
   }
 
   // The changed window rectangles as whole cells, overlapping ones merged.
-  std::vector<CellRect> ChangedCells(const std::vector<Rect>& rects) const {
-    std::vector<CellRect> cells;
+  const std::vector<CellRect>& ChangedCells(const std::vector<Rect>& rects) {
+    std::vector<CellRect>& cells = changed;
+    cells.clear();
     for (const Rect& r : rects) {
       const int x0 = r.x / grid.width;
       const int y0 = r.y / grid.height;

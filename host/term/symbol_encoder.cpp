@@ -143,7 +143,8 @@ class SymbolEncoder : public Encoder {
 
   // Sets the colours a cell needs, changing only what differs.
   void AppendColours(std::string& out, const Cell& c) {
-    std::string sgr;
+    std::string& sgr = sgr_;
+    sgr.clear();
     if (mode_ == Mode::kCp437) {
       const bool want_bold = c.fg >= 8 || (c.fg < 0 && bold_);
       if (bold_ && !want_bold) {
@@ -256,6 +257,7 @@ class SymbolEncoder : public Encoder {
   std::int32_t fg_ = -1;
   std::int32_t bg_ = -1;
   bool bold_ = false;
+  std::string sgr_;  // one cell's colour parameters; its room kept from cell to cell
 };
 
 }  // namespace

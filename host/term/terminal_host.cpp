@@ -10,11 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "host/frontend.h"
 #include "host/picture_loss.h"
+#include "host/std_streams.h"
 #include "host/steady_clock.h"
 #include "host/term/input.h"
 #include "host/term/layout.h"
@@ -79,16 +79,15 @@ class TerminalBackend : public Backend {
       return KeyEvent{KeyEvent::Kind::kQuit};
     }
     if (auto quit = loss_.TakeQuit()) return quit;
-    if (events_.empty()) {
-      std::vector<KeyEvent> due;
+    // Read into room kept from poll to poll: a poll allocates nothing.
+    if (next_event_ == events_.size()) {
+      events_.clear();
+      next_event_ = 0;
       const int fd = term::TerminalTaken() ? term::InputFd() : -1;
-      if (term::PollInput(fd, input_, Now(), due) < 0) InputEnded();
-      events_.insert(events_.end(), due.begin(), due.end());
+      if (term::PollInput(fd, input_, Now(), events_) < 0) InputEnded();
     }
-    if (events_.empty()) return std::nullopt;
-    const KeyEvent event = events_.front();
-    events_.pop_front();
-    return event;
+    if (next_event_ == events_.size()) return std::nullopt;
+    return events_[next_event_++];
   }
 
   bool OpenDisplay() override {
@@ -106,7 +105,7 @@ class TerminalBackend : public Backend {
     open_ = true;
     // The program's own lines wait until the terminal is given back, as after a DOS program
     // its lines stand on the text screen.
-    platform::HoldOutput(true);
+    holding_output_ = true;
     // A terminal that says it draws sixels does, whatever its name.
     const auto& attributes = taken_.device_attributes;
     if (!forced_ && !line_.default_mode && !term::IsPixelMode(mode_) &&
@@ -177,6 +176,14 @@ class TerminalBackend : public Backend {
       std::fprintf(stderr, "terminal: drawing CPU %.3f ms per frame drawn, process CPU %.3f s\n",
                    presented_ > 0 ? paint_cpu_ * 1e3 / static_cast<double>(presented_) : 0.0,
                    ProcessCpuSeconds());
+    }
+  }
+
+  void WriteOutput(std::string_view text) override {
+    if (holding_output_) {
+      held_output_.append(text);
+    } else {
+      Print(text);
     }
   }
 
@@ -272,6 +279,9 @@ class TerminalBackend : public Backend {
     }
   }
 
+  // The program's output on the terminal's line: every byte of it passes here.
+  void Print(std::string_view text) { WriteStandardOutput(text); }
+
   // The terminal as it was, then the program's lines on its normal screen.
   void GiveBack() {
     bool gone = false;
@@ -287,7 +297,11 @@ class TerminalBackend : public Backend {
            (gone || term::FarEndGone(term::OutputFd(), term::InputFd(), input_ended_));
     term::GiveBackTerminal();
     if (gone) term::DropOutputTo(term::OutputFd());
-    if (open_) platform::HoldOutput(false);
+    if (holding_output_) {
+      holding_output_ = false;
+      if (!held_output_.empty()) Print(held_output_);
+      held_output_.clear();
+    }
   }
 
   HostSettings settings_;
@@ -301,10 +315,13 @@ class TerminalBackend : public Backend {
   bool input_ended_ = false;
   bool quit_told_ = false;
   std::string refusal_;
+  bool holding_output_ = false;
+  std::string held_output_;  // the program's output while the picture has the terminal
   term::TakenTerminal taken_;
   term::TermSize size_;
   term::InputDecoder input_;
-  std::deque<KeyEvent> events_;
+  std::vector<KeyEvent> events_;  // due, given out from next_event_ on
+  std::size_t next_event_ = 0;
   std::unique_ptr<term::Telnet> telnet_;
   std::string telnet_data_;
   std::string wire_;

@@ -91,7 +91,6 @@ class FrontendTest : public testing::Test {
     fake = backend.get();
     frontend = std::make_unique<Frontend>(std::move(backend), FrontendOptions{"fake", hz, false});
     platform::MachineConfig config;
-    config.echo_output = false;
     platform::Boot(config, *frontend);
     platform::Registers r;
     r.ax = static_cast<std::uint16_t>(platform::kDosSetVector << 8 | platform::kIntKeyboard);

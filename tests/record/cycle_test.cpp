@@ -20,7 +20,6 @@ IntroRun RunWithEscapeFrom(std::uint64_t frame) {
   host::HeadlessHost host;
   host.HoldEscapeFrom(frame);
   platform::MachineConfig config;
-  config.echo_output = false;
   platform::Boot(config, host);
   std::vector<std::uint64_t> pages;
   intro::SetPageObserver([&pages](std::uint8_t, std::uint64_t frames) { pages.push_back(frames); });

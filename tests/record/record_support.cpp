@@ -66,10 +66,10 @@ std::vector<ShownFrame> CaptureIntro(std::uint64_t last) {
   std::vector<ShownFrame> frames;
   host::HeadlessHost host;
   host.HoldEscapeFrom(last);
-  host.SetFrameSink([&](std::uint64_t) {
+  host.SetFrameHandler([&](const host::Frame& shown) {
     ShownFrame frame;
-    frame.pixels.assign(platform::DisplayMemory(), platform::DisplayMemory() + 64000);
-    frame.dac = platform::Dac();
+    frame.pixels.assign(shown.pixels, shown.pixels + 64000);
+    frame.dac = *shown.dac;
     frames.push_back(std::move(frame));
   });
   tools::BootHeadless(host);

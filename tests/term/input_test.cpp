@@ -40,6 +40,8 @@ std::string Describe(Nanoseconds at, const KeyEvent& e) {
       return s + "focus lost";
     case KeyEvent::Kind::kQuit:
       return s + "quit";
+    case KeyEvent::Kind::kByte:
+      return s + "byte " + UsageName(e.byte);
   }
   return s;
 }

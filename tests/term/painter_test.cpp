@@ -35,11 +35,11 @@ const std::vector<Snapshot>& Frames() {
     constexpr std::uint64_t kCount = 400;
     std::vector<Snapshot> out;
     host::HeadlessHost host;
-    host.SetFrameSink([&out](std::uint64_t frame) {
-      out.push_back({std::vector<std::uint8_t>(platform::DisplayMemory(),
-                                               platform::DisplayMemory() + platform::kDisplayBytes),
-                     platform::Dac()});
-      if (frame == kCount) platform::Exit(0);
+    host.SetFrameHandler([&out](const host::Frame& frame) {
+      out.push_back(
+          {std::vector<std::uint8_t>(frame.pixels, frame.pixels + platform::kDisplayBytes),
+           *frame.dac});
+      if (frame.number == kCount) platform::Exit(0);
     });
     tools::BootHeadless(host);
     platform::RunProgram(intro::RunIntro);

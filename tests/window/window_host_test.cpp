@@ -14,7 +14,6 @@
 #include "host/window_host.h"
 #include "intro/driver.h"
 #include "platform/pc.h"
-#include "tests/machine_log.h"
 
 namespace host {
 namespace {
@@ -38,9 +37,7 @@ TEST(WindowHostTest, APictureLostAfterTheStartEndsTheRunByItsOwnPath) {
   sdl::GrowPastAnySurfaceWhenShown(true);
 
   platform::MachineConfig config;
-  config.echo_output = false;
   intro::LoadProgram();
-  testing_support::AttachLog();
   platform::Boot(config, *window);
   // A run that never ends is the fault this test is about: it is reported, not waited for.
   static std::atomic<bool> ended{false};
@@ -51,18 +48,18 @@ TEST(WindowHostTest, APictureLostAfterTheStartEndsTheRunByItsOwnPath) {
       std::_Exit(1);
     }
   }).detach();
+  testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const int code = platform::RunProgram(intro::RunIntro);
   ended = true;
   const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
   sdl::GrowPastAnySurfaceWhenShown(false);
 
-  testing_support::DetachLog();
   EXPECT_EQ(code, 0);
-  const std::vector<std::string>& out = testing_support::OutputLines();
-  ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.front(), "VGA card detected");
-  EXPECT_EQ(out.back(), kCredit);
+  // The program's lines went where the window host puts them: standard output.
+  EXPECT_EQ(out.rfind("VGA card detected\n", 0), 0u) << out;
+  EXPECT_TRUE(out.ends_with(std::string(kCredit) + "\n")) << out;
   EXPECT_EQ(Lines(err), 1) << err;
   EXPECT_NE(err.find("the window cannot show the picture any more (no window surface"),
             std::string::npos)

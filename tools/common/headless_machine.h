@@ -1,6 +1,6 @@
 // Scaffolding for the tools, tests, benchmarks and the fuzzer: a headless machine with the
-// program freshly loaded (the stand-in PC powered on with the headless host attached, output
-// not echoed), and the intro's backdrop captured from it.
+// program freshly loaded (the stand-in PC powered on with the headless host attached), and the
+// intro's backdrop captured from it.
 #pragma once
 
 #include <cstdint>
@@ -14,10 +14,10 @@
 
 namespace tools {
 
-// Every module as at program load, then the machine booted with `host` (its frame sink and keys
-// may be set before or after) and nothing echoed to this process's standard output.
-inline void BootHeadless(host::HeadlessHost& host, platform::MachineConfig config = {}) {
-  config.echo_output = false;
+// Every module as at program load, then the machine booted with `host` (its handlers and keys
+// may be set before or after; the program's output goes where its output handler says, by
+// default nowhere).
+inline void BootHeadless(host::HeadlessHost& host, const platform::MachineConfig& config = {}) {
   intro::LoadProgram();
   platform::Boot(config, host);
 }
@@ -41,13 +41,11 @@ struct BackdropPicture {
 inline BackdropPicture CaptureBackdrop(std::uint64_t dac_frame = 1) {
   BackdropPicture backdrop;
   host::HeadlessHost host;
-  host.SetFrameSink([&backdrop, dac_frame](std::uint64_t frame) {
-    if (frame == 1) {
-      backdrop.pixels.assign(platform::DisplayMemory(),
-                             platform::DisplayMemory() + platform::kDisplayBytes);
-    }
-    if (frame == dac_frame) {
-      backdrop.dac = platform::Dac();
+  host.SetFrameHandler([&backdrop, dac_frame](const host::Frame& frame) {
+    if (frame.number == 1)
+      backdrop.pixels.assign(frame.pixels, frame.pixels + platform::kDisplayBytes);
+    if (frame.number == dac_frame) {
+      backdrop.dac = *frame.dac;
       platform::Exit(0);
     }
   });

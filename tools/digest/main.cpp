@@ -23,21 +23,6 @@ std::uint64_t Fnv1a(const std::uint8_t* bytes, std::size_t size, std::uint64_t h
   return hash;
 }
 
-// The program's lines, as it writes them.
-class OutputLines : public platform::Observer {
- public:
-  void Observe(const platform::LogEntry& /*entry*/) override {}
-  void LineWritten(std::string_view text) override {
-    lines_ += "output ";
-    lines_ += text;
-    lines_ += "\n";
-  }
-  const std::string& lines() const { return lines_; }
-
- private:
-  std::string lines_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -56,21 +41,29 @@ int main(int argc, char** argv) {
   host::HeadlessHost host;
   host.HoldEscapeFrom(escape_at);
   std::string lines;
-  host.SetFrameSink([&lines](std::uint64_t frame) {
+  host.SetFrameHandler([&lines](const host::Frame& frame) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
-    hash = Fnv1a(platform::DisplayMemory(), platform::kDisplayBytes, hash);
-    for (const auto& entry : platform::Dac()) hash = Fnv1a(entry.data(), entry.size(), hash);
+    hash = Fnv1a(frame.pixels, platform::kDisplayBytes, hash);
+    for (const auto& entry : *frame.dac) hash = Fnv1a(entry.data(), entry.size(), hash);
     char line[48];
-    std::snprintf(line, sizeof line, "%llu %016llx\n", static_cast<unsigned long long>(frame),
+    std::snprintf(line, sizeof line, "%llu %016llx\n",
+                  static_cast<unsigned long long>(frame.number),
                   static_cast<unsigned long long>(hash));
     lines += line;
   });
-  OutputLines output;
-  platform::SetObserver(&output);
+  // The program's lines, as it writes them: each one "output TEXT".
+  std::string output;
+  bool line_start = true;
+  host.SetOutputHandler([&output, &line_start](std::string_view text) {
+    for (const char c : text) {
+      if (line_start) output += "output ";
+      output += c;
+      line_start = c == '\n';
+    }
+  });
   tools::BootHeadless(host);
   const int code = platform::RunProgram(intro::RunIntro);
-  platform::SetObserver(nullptr);
-  lines += output.lines();
+  lines += output;
   lines += "exit " + std::to_string(code) + "\n";
   std::fwrite(lines.data(), 1, lines.size(), stdout);
   return 0;

@@ -180,9 +180,8 @@ std::uint64_t LastFrame(const RecordOptions& options) {
 std::uint64_t RunIntroFrames(std::uint64_t last_frame, const FrameHandler& handle_frame) {
   host::HeadlessHost host;
   host.HoldEscapeFrom(last_frame);
-  host.SetFrameSink([&](std::uint64_t frame) {
-    handle_frame(frame, platform::DisplayMemory(), platform::Dac());
-  });
+  host.SetFrameHandler(
+      [&](const host::Frame& frame) { handle_frame(frame.number, frame.pixels, *frame.dac); });
   tools::BootHeadless(host);
   platform::RunProgram(intro::RunIntro);
   return host.frames();

@@ -186,7 +186,7 @@ int main(int argc, char** argv) {
   if (!read.error.empty()) return Refuse(read.error);
   intro::LoadProgram();
   const int code = host::RunHosted(read.settings, intro::RunIntro, nullptr, MakeDoorHost);
-  if (const int error = platform::OutputError(); error != 0) {
+  if (const int error = host::StandardOutputError(); error != 0) {
     std::fprintf(stderr, "zorvex-door: cannot write to the caller: %s\n", std::strerror(error));
     return kOutputFailed;
   }

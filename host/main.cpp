@@ -59,7 +59,7 @@ int main() {
   intro::LoadProgram();
   if (read.settings.stats) intro::SetPageObserver(ReportPage);
   const int code = host::RunHosted(read.settings, intro::RunIntro, kWindowHost, kTerminalHost);
-  if (const int error = platform::OutputError(); error != 0) {
+  if (const int error = host::StandardOutputError(); error != 0) {
     std::fprintf(stderr, "zorvex: cannot write to standard output: %s\n", std::strerror(error));
     return kOutputFailed;
   }
