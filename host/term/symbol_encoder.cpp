@@ -149,7 +149,7 @@ class SymbolEncoder : public Encoder {
       const bool want_bold = c.fg >= 8 || (c.fg < 0 && bold_);
       if (bold_ && !want_bold) {
         // ANSI-BBS has no "bold off": reset, then both colours again.
-        sgr = "0";
+        sgr += '0';  // sgr is empty here
         bold_ = false;
         fg_ = -1;
         bg_ = -1;

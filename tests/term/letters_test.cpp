@@ -63,7 +63,8 @@ TEST(LetterFinderTest, FindsEachPageWholeAndNothingElse) {
   std::string stray;
   host::HeadlessHost host;
   host.HoldEscapeFrom(frames);
-  host.SetFrameSink([&](std::uint64_t frame) {
+  host.SetFrameHandler([&](const host::Frame& shown) {
+    const std::uint64_t frame = shown.number;
     finder.Update(platform::DisplayMemory());
     std::set<Key> now;
     for (const Letter& l : finder.landed()) {

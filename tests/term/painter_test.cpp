@@ -286,7 +286,8 @@ TEST(WordsTest, EachLineOfTheFirstPageOnARowOfItsOwn) {
     VtScreen screen(c.columns, c.rows, true);
     std::uint64_t last_frame = 0;
     host::HeadlessHost host;
-    host.SetFrameSink([&](std::uint64_t frame) {
+    host.SetFrameHandler([&](const host::Frame& shown) {
+      const std::uint64_t frame = shown.number;
       // The first page's last frame (the orbit is built by the first).
       if (frame == 1) {
         last_frame = 1 + intro::TimePage(intro::TextPages[0], intro::kPageStartOrbitIndex).frames;
