@@ -15,20 +15,13 @@ import tempfile
 
 import pyte
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "term"))
+from termcheck import fail, failures, note  # noqa: E402
+
 RECORD, PAGES, ANSILOVE, CONVERT = sys.argv[1:5]
 BAUD = int(sys.argv[5]) if len(sys.argv) > 5 else 57600
 FRAME = 800 * 449 / 25175000  # seconds, the VGA's frame
 SLACK = 0.5  # seconds a page's lines may show before or after the intro shows them
-failures = []
-
-
-def fail(text):
-    print("FAIL: " + text, flush=True)
-    failures.append(text)
-
-
-def note(text):
-    print("-- " + text, flush=True)
 
 
 work = tempfile.mkdtemp()

@@ -26,20 +26,12 @@ import time
 
 import pyte
 
+from termcheck import Screen, fail, failures, note
+
 DOOR = os.path.abspath(sys.argv[1])
 CREDIT = "ZORVEX BBs intro by NoVaRiX"
 IAC, DONT, DO, WONT, WILL, SB, SE, IP = 255, 254, 253, 252, 251, 250, 240, 244
 ECHO, SGA, TM, NAWS = 1, 3, 6, 31
-failures = []
-
-
-def fail(text):
-    print("FAIL: " + text, flush=True)
-    failures.append(text)
-
-
-def note(text):
-    print("-- " + text, flush=True)
 
 
 def environment(extra=None):
@@ -99,27 +91,6 @@ def check_credit(name, lines):
 
 
 # ---- A caller on a socket, speaking telnet ----------------------------------------------------
-class Screen(pyte.Screen):
-    """pyte's screen with the alternate screen (mode 1049) that pyte itself lacks: the door's
-    lines land on the normal screen, where the caller reads them after the run."""
-
-    def __init__(self, columns, lines):
-        super().__init__(columns, lines)
-        self.normal = None
-
-    def set_mode(self, *modes, **kwargs):
-        if kwargs.get("private") and 1049 in modes and self.normal is None:
-            self.normal = (self.buffer, self.cursor)
-            self.buffer = type(self.buffer)(self.buffer.default_factory)
-            self.cursor = pyte.screens.Cursor(0, 0)
-        super().set_mode(*modes, **kwargs)
-
-    def reset_mode(self, *modes, **kwargs):
-        if kwargs.get("private") and 1049 in modes and self.normal is not None:
-            self.buffer, self.cursor = self.normal
-            self.normal = None
-            self.dirty.update(range(self.lines))
-        super().reset_mode(*modes, **kwargs)
 
 
 class TelnetCaller:

@@ -15,18 +15,8 @@ work=$(mktemp -d)
 pids=()
 failures=0
 
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
+. "$here/x_helpers.sh"
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-note() { echo "-- $*"; }
 
 for tool in Xvfb xdotool xwininfo import convert compare identify python3; do
   command -v "$tool" >/dev/null || { echo "e2e-look: $tool is missing (scripts/install-deps)" >&2; exit 1; }
@@ -47,42 +37,6 @@ done
 [ -s "$work/display" ] || { echo "e2e-look: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
 export DISPLAY=":$(head -1 "$work/display")"
 
-# The id of the intro's window once it is shown, or nothing after 20 seconds.
-wait_window() {
-  local wid
-  for _ in $(seq 200); do
-    wid=$(xdotool search --name '^ZORVEX BBS$' 2>/dev/null | head -1)
-    if [ -n "$wid" ] && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable"; then
-      echo "$wid"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 30 seconds for a run to end; sets rc (124 when it did not end).
-wait_exit() {
-  local pid=$1
-  for _ in $(seq 300); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
-    rc=124
-    return
-  fi
-  wait "$pid"
-  rc=$?
-}
-
-hold_escape() {
-  xdotool keydown --window "$1" Escape
-  wait_exit "$2"
-  xdotool keyup Escape
-}
 
 # Waits up to 20 seconds for a line matching PATTERN in FILE.
 wait_line() {

@@ -9,23 +9,14 @@ set -uo pipefail
 
 zorvex=$1
 expect_frame=$2
+here=$(dirname "$0")
 credit="ZORVEX BBs intro by NoVaRiX"
 work=$(mktemp -d)
 pids=()
 failures=0
 
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null; done
-  rm -rf "$work"
-}
+. "$here/x_helpers.sh"
 trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-note() { echo "-- $*"; }
 
 for tool in Xvfb xdotool xwininfo import convert openbox wmctrl; do
   command -v "$tool" >/dev/null || { echo "e2e-window: $tool is missing (scripts/install-deps)" >&2; exit 1; }
@@ -72,44 +63,6 @@ start_xvfb() {
 }
 start_xvfb 24
 
-# The id of the intro's window once it is shown, or nothing after 10 seconds.
-wait_window() {
-  local wid
-  for _ in $(seq 100); do
-    wid=$(xdotool search --name '^ZORVEX BBS$' 2>/dev/null | head -1)
-    if [ -n "$wid" ] && xwininfo -id "$wid" 2>/dev/null | grep -q "IsViewable"; then
-      echo "$wid"
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
-
-# Waits up to 20 seconds for a run to end; sets rc to its exit code (124 when it did not end).
-wait_exit() {
-  local pid=$1
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
-    kill -KILL "$pid"
-    wait "$pid" 2>/dev/null
-    rc=124
-    return
-  fi
-  wait "$pid"
-  rc=$?
-}
-
-# Holds Escape in window WID until run PID ends (sets rc, as wait_exit), then lets it go: the
-# server keeps a key down between clients, and the next run would see it.
-hold_escape() {
-  xdotool keydown --window "$1" Escape
-  wait_exit "$2"
-  xdotool keyup Escape
-}
 
 # What a run that went wrong left behind.
 describe() {
