@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <map>
 #include <unordered_map>
 
 #include "host/geometry.h"
@@ -108,7 +107,26 @@ char32_t Cp437ToUnicode(std::uint8_t code) {
 LetterFinder::LetterFinder()
     : last_(static_cast<std::size_t>(kWidth) * kHeight),
       dirty_(static_cast<std::size_t>(kPositionsX) * kPositionsY),
-      taken_(static_cast<std::size_t>(kWidth) * kHeight) {}
+      taken_(static_cast<std::size_t>(kWidth) * kHeight) {
+  // Room for more letters than a screen of text holds, so that finding them allocates nothing
+  // from frame to frame.
+  constexpr std::size_t kRoom = 1024;
+  found_.reserve(kRoom);
+  remembered_.reserve(kRoom);
+  searched_.reserve(kRoom);
+  landed_.reserve(kRoom);
+}
+
+namespace {
+
+// The remembered letter at a position, or where one would go.
+template <typename Entries>
+auto RememberedAt(Entries& entries, std::size_t at) {
+  return std::lower_bound(entries.begin(), entries.end(), at,
+                          [](const auto& entry, std::size_t p) { return entry.first < p; });
+}
+
+}  // namespace
 
 void LetterFinder::Reset() {
   whole_ = true;
@@ -209,8 +227,11 @@ void LetterFinder::Update(const std::uint8_t* display) {
         Letter letter;
         if (row[x] == 0 || !Match(display, x, y, letter)) continue;
         row[x] = 2;  // found again
-        const auto known = remembered_.find(static_cast<std::size_t>(y) * kPositionsX + x);
-        std::uint64_t since = known != remembered_.end() && known->second == letter ? 0 : updates_;
+        const std::size_t at = static_cast<std::size_t>(y) * kPositionsX + x;
+        const auto known = RememberedAt(remembered_, at);
+        std::uint64_t since =
+            known != remembered_.end() && known->first == at && known->second == letter ? 0
+                                                                                        : updates_;
         for (const Found& f : searched_) {
           if (f.letter == letter) since = std::min(since, f.since);
         }
@@ -260,7 +281,13 @@ void LetterFinder::Update(const std::uint8_t* display) {
   std::sort(landed_.begin(), landed_.end(),
             [](const Letter& a, const Letter& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
   for (const Letter& l : landed_) {
-    remembered_[static_cast<std::size_t>(l.y) * kPositionsX + l.x] = l;
+    const std::size_t at = static_cast<std::size_t>(l.y) * kPositionsX + l.x;
+    const auto known = RememberedAt(remembered_, at);
+    if (known != remembered_.end() && known->first == at) {
+      known->second = l;
+    } else {
+      remembered_.insert(known, {at, l});
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace host::term {
@@ -39,12 +39,13 @@ class LetterFinder {
   };
   bool Match(const std::uint8_t* display, int x, int y, Letter& letter) const;
 
-  std::vector<std::uint8_t> last_;            // the frame of the last Update
-  std::vector<std::uint8_t> dirty_;           // per glyph position: its pixels changed
-  std::vector<std::uint8_t> taken_;           // pixels of letters kept, while choosing them
-  std::vector<Found> found_;                  // glyphs seen, landed or not
-  std::map<std::size_t, Letter> remembered_;  // landed letters by position, until cleared
-  std::vector<Found> searched_;               // those found where the frame is searched again
+  std::vector<std::uint8_t> last_;   // the frame of the last Update
+  std::vector<std::uint8_t> dirty_;  // per glyph position: its pixels changed
+  std::vector<std::uint8_t> taken_;  // pixels of letters kept, while choosing them
+  std::vector<Found> found_;         // glyphs seen, landed or not
+  // Landed letters by position (in order), until cleared; a sorted vector, whose room is kept.
+  std::vector<std::pair<std::size_t, Letter>> remembered_;
+  std::vector<Found> searched_;  // those found where the frame is searched again
   std::vector<Letter> landed_;
   std::uint64_t updates_ = 0;
   bool whole_ = true;
