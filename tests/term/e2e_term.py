@@ -28,6 +28,7 @@ from termcheck import Screen, fail, failures, note
 
 ZORVEX = os.path.abspath(sys.argv[1])
 CREDIT = "ZORVEX BBs intro by NoVaRiX"
+END_UPDATE = b"\x1b[?2026l"
 
 
 class Run:
@@ -72,6 +73,9 @@ class Run:
         self.received = []  # (time, bytes so far)
         self.total = 0
         self.raw = bytearray()
+        # Called after each whole frame (the program ends each with the end of a synchronised
+        # update), so that a state the screen holds for a few frames only is not missed.
+        self.on_frame = None
 
     def pump(self, seconds, keys=None, key_every=None):
         """Reads for `seconds`, sending `keys` every `key_every` seconds if given."""
@@ -81,7 +85,9 @@ class Run:
             now = time.monotonic()
             if now >= end:
                 return
-            if keys is not None and now >= next_key:
+            # A held key is let go once the intro has given the screen back: keys typed into
+            # the shell's line would be echoed around the credit line.
+            if keys is not None and now >= next_key and not self.screen.left_alternate:
                 try:
                     os.write(self.fd, keys)
                 except OSError:
@@ -110,6 +116,20 @@ class Run:
         self.total += len(data)
         self.received.append((time.monotonic(), self.total))
         self.raw += data
+        if self.on_frame is None:
+            self._feed_stream(data)
+            return
+        while data:
+            end = data.find(END_UPDATE)
+            if end < 0:
+                self._feed_stream(data)
+                return
+            end += len(END_UPDATE)
+            self._feed_stream(data[:end])
+            self.on_frame()
+            data = data[end:]
+
+    def _feed_stream(self, data):
         self.stream.feed(data.decode("cp437") if self.cp437 else data)
 
     def finish(self, timeout=20, keys=None, key_every=None):
@@ -282,13 +302,20 @@ for mode, columns, rows in (("cp437", 80, 25), ("truecolor", 80, 24), ("16", 80,
     run = Run({"ZORVEX_TERM": mode, "ZORVEX_PACE": "300"}, columns=columns, rows=rows)
     wanted = [line.replace(" ", "") for line in PAGE_1]
     seen = {}  # line -> row
-    deadline = time.monotonic() + 240
-    while len(seen) < len(wanted) and time.monotonic() < deadline and run.proc.poll() is None:
-        run.pump(0.2)
+
+    def look(run=run, rows=rows, wanted=wanted, seen=seen):
         texts = [row_text(run, y) for y in range(rows)]
         for line in wanted:
             if line in texts and line not in seen:
                 seen[line] = texts.index(line)
+
+    # Every frame is looked at: the last line stands whole only while the page's last letter
+    # flies (24 frames, 80 ms at this pace) before the next page clears it.
+    run.on_frame = look
+    deadline = time.monotonic() + 240
+    while len(seen) < len(wanted) and time.monotonic() < deadline and run.proc.poll() is None:
+        run.pump(0.2)
+    run.on_frame = None
     order = [seen[line] for line in wanted if line in seen]
     note(f"{name}: {len(seen)} of {len(wanted)} lines of page 1 read on rows {order}")
     if len(seen) < len(wanted):

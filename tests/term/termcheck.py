@@ -29,6 +29,7 @@ class Screen(pyte.Screen):
     def __init__(self, columns, lines):
         super().__init__(columns, lines)
         self.normal = None  # the normal screen's buffer while the alternate one shows
+        self.left_alternate = False  # the alternate screen was shown and has been left
 
     def select_graphic_rendition(self, *attrs, **kwargs):
         if kwargs.get("private"):
@@ -60,6 +61,7 @@ class Screen(pyte.Screen):
         if kwargs.get("private") and 1049 in modes and self.normal is not None:
             self.buffer, self.cursor = self.normal
             self.normal = None
+            self.left_alternate = True
             self.dirty.update(range(self.lines))
         super().reset_mode(*modes, **kwargs)
 
