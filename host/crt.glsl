@@ -1,5 +1,5 @@
-// The CRT look, one fragment shader for the window (OpenGL 3.3 core or OpenGL ES 3.0) and the
-// page (WebGL2); each host puts its #version line (and ES's precision) in front of it.
+// The CRT look, one fragment shader for the window (OpenGL 3.3 core, OpenGL ES 3.0 or 2.0) and
+// the page (WebGL2); each host puts its #version line (and ES's precision) in front of it.
 //
 // Mode 13h as a VGA monitor showed it: each of the 200 rows scanned as `scanlines` / 200 beam
 // lines (two, the VGA's double scan, where the picture is tall enough; one where it is not),
@@ -12,7 +12,13 @@
 uniform sampler2D frame;  // 320 x 200, top row first, nearest
 uniform vec4 picture;     // its rectangle in window pixels: x, y from the bottom left, w, h
 uniform float scanlines;  // 400 or 200
+#if __VERSION__ >= 300
 out vec4 colour;
+#else
+// OpenGL ES 2.0: the built-in output, and a texel read at its centre (the texture is nearest).
+#define colour gl_FragColor
+#define texelFetch(sampler, at, level) texture2D(sampler, (vec2(at) + 0.5) / vec2(320.0, 200.0))
+#endif
 
 const float kSpread = 0.3;   // the blend's half-width either side of a pixel edge, in pixels
 const float kDepth = 0.6;    // how deep the gaps between scanlines go, for a dark pixel
@@ -46,7 +52,10 @@ void main() {
   rgb *= 1.0 - depth * wave;
 
   // The grille: this column's stripe a little brighter, the other two a little darker.
-  int stripe = int(mod(gl_FragCoord.x, 3.0));
+  // (In a float of the default precision: ES 2.0's gl_FragCoord is only of medium precision,
+  // and the sum would be taken in it, which cannot tell the columns apart past 1024.)
+  float column = gl_FragCoord.x;
+  int stripe = int(mod(column, 3.0));
   rgb *= vec3(1.0 - kGrille) + 3.0 * kGrille * vec3(equal(ivec3(stripe), ivec3(0, 1, 2)));
 
   colour = vec4(clamp(rgb, 0.0, 1.0), 1.0);

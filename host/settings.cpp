@@ -206,9 +206,9 @@ constexpr std::array kTable{
             "scanned twice, 400 scanlines with dark gaps between them (one scanline a row where "
             "the picture is less than 1000 pixels high), an aperture grille, the beam's spot a "
             "little wider than a pixel, and the picture as bright overall as the sharp one. "
-            "Below 600 pixels high, or where no OpenGL 3.3 (or OpenGL ES 3.0) can be had, it is "
-            "drawn sharp; ZORVEX_STATS=1 says so on standard error. Ctrl+F6 switches between the "
-            "two while the intro runs.",
+            "Below 600 pixels high, or where no OpenGL 3.3 (nor OpenGL ES 3.0 or 2.0) can be "
+            "had, it is drawn sharp; ZORVEX_STATS=1 says so on standard error. Ctrl+F6 switches "
+            "between the two while the intro runs.",
             [](const Setting& self, Text text, Settings& s, std::string&) {
               return Choose(self, text, s.look, kLooks);
             }},

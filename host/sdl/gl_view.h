@@ -1,6 +1,7 @@
-// The window's OpenGL path: a GL context on the window (OpenGL 3.3 core, else OpenGL ES 3.0)
-// that draws either look. Sharp: the scaler's picture, texel for texel, so it equals what the
-// other paths show. CRT: the 320 x 200 frame through the CRT shader (host/crt.glsl).
+// The window's OpenGL path: a GL context on the window (OpenGL 3.3 core, else OpenGL ES 3.0,
+// else OpenGL ES 2.0) that draws either look. Sharp: the scaler's picture, texel for texel, so
+// it equals what the other paths show. CRT: the 320 x 200 frame through the CRT shader
+// (host/crt.glsl).
 #pragma once
 
 #include <SDL.h>
@@ -15,6 +16,8 @@ namespace host::sdl {
 
 class GlView {
  public:
+  enum class Flavour { kCore33, kEs30, kEs20 };
+
   GlView() = default;
   GlView(const GlView&) = delete;
   GlView& operator=(const GlView&) = delete;
@@ -47,15 +50,17 @@ class GlView {
   bool Load(std::string& reason);
   bool Build(std::string& reason);
   void Show(int program);
+  int TextureFormat() const;
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
-  bool es_ = false;
+  Flavour flavour_ = Flavour::kCore33;
   std::string version_;
   Geometry geometry_;
   unsigned frame_texture_ = 0;
   unsigned picture_texture_ = 0;
   unsigned vertex_array_ = 0;
+  unsigned corner_buffer_ = 0;  // ES 2.0's triangle
   unsigned sharp_program_ = 0;
   unsigned crt_program_ = 0;
   int crt_picture_ = -1;

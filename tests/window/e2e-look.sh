@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # End-to-end runs of the window's own keys in a real X server (Xvfb, Mesa's software OpenGL):
 # the CRT look beside the sharp one of the same paused frame at 3x and 5x, and its fallback to
-# sharp pixels at 2x; Ctrl+F5's screenshots against the recorder's frames, two presses two
+# sharp pixels at 2x, with desktop OpenGL and with OpenGL ES 3 or 2 alone; Ctrl+F5's screenshots against the recorder's frames, two presses two
 # files, and an unwritable pictures folder; Pause holding the picture still, and the run going on
 # to its end after it.
 # Usage: e2e-look.sh ZORVEX_BINARY ZORVEX_RECORD_BINARY
@@ -78,13 +78,19 @@ settle() {
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
 
 # ---- The CRT look beside the sharp one ---------------------------------------------------
-# SCALE, scanlines a source row (0: falls back to sharp), window size. The run is paused, so
-# both looks show the same frame; Ctrl+F6 switches between them.
-for case in "3 1 960x720" "5 2 1600x1200" "2 0 640x480"; do
-  read -r scale per_row size <<<"$case"
-  name="crt at ${scale}x"
+# SCALE, scanlines a source row (0: falls back to sharp), window size, the GL the system has.
+# The run is paused, so both looks show the same frame; Ctrl+F6 switches between them. Mesa's
+# overrides stand for systems with OpenGL ES only (3.x, or 2.0 as on older boards).
+declare -A gl_env=([core]="" [es3]="MESA_GL_VERSION_OVERRIDE=2.1"
+  [es2]="MESA_GL_VERSION_OVERRIDE=2.1 MESA_GLES_VERSION_OVERRIDE=2.0")
+declare -A gl_says=([core]="OpenGL [0-9]" [es3]="OpenGL ES 3" [es2]="OpenGL ES 2.0")
+for case in "3 1 960x720 core" "5 2 1600x1200 core" "2 0 640x480 core" "3 1 960x720 es3" \
+  "5 2 1600x1200 es2" "2 0 640x480 es2"; do
+  read -r scale per_row size gl <<<"$case"
+  name="crt at ${scale}x ($gl)"
   note "$name"
-  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  # shellcheck disable=SC2086
+  env ${gl_env[$gl]} ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
     ZORVEX_LOOK=crt ZORVEX_SCALE=$scale ZORVEX_STATS=1 "$zorvex" >"$work/look" 2>"$work/look.err" &
   zpid=$!
   pids+=($zpid)
@@ -107,10 +113,29 @@ for case in "3 1 960x720" "5 2 1600x1200" "2 0 640x480"; do
     python3 "$here/../look_check.py" "$work/crt.rgb" "$work/sharp.rgb" "${size%x*}" "${size#*x}" "$per_row" ||
       { fail "$name: not a CRT's scanlines and grille"; cp "$work/crt.rgb.png" "/tmp/e2e-look-crt-$scale.png"; }
   fi
+  # The logo's lower rows stand still whatever the frame (no letter or ball comes there): each
+  # GL draws them as the desktop one does, the sharp look exactly, the CRT's sums to within a
+  # step of rounding.
+  band=$(( ${size%x*} * 3 * ${size#*x} * 3 / 10 ))
+  for look in crt sharp; do
+    tail -c "$band" "$work/$look.rgb" >"$work/$scale-$gl-$look.band"
+    [ "$gl" = core ] && continue
+    python3 - "$work/$scale-$gl-$look.band" "$work/$scale-core-$look.band" "$look" <<'PY' ||
+import sys
+a, b = (open(f, "rb").read() for f in sys.argv[1:3])
+worst = max((abs(x - y) for x, y in zip(a, b)), default=0)
+print(f"   {sys.argv[3]} logo band: {sum(x != y for x, y in zip(a, b))} of {len(a)} channels "
+      f"differ from desktop OpenGL's, by {worst} at most")
+sys.exit(0 if len(a) == len(b) and worst <= (1 if sys.argv[3] == "crt" else 0) else 1)
+PY
+      fail "$name: the logo in the $look look is not drawn as with desktop OpenGL"
+  done
   xdotool key --window "$wid" Pause
   hold_escape "$wid" "$zpid"
   [ "$rc" -eq 0 ] || fail "$name: exit code $rc; stderr: $(tail -3 "$work/look.err")"
   grep -q "^window: gl, $size," "$work/look.err" || fail "$name: not drawn with OpenGL: $(grep "^window: " "$work/look.err")"
+  grep -q "^window: ${gl_says[$gl]}" "$work/look.err" ||
+    fail "$name: not drawn with the GL expected: $(grep "^window: " "$work/look.err")"
 done
 
 # ---- The look follows the window's size: sharp when too small, scanlines again when large -----
