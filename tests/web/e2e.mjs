@@ -8,9 +8,9 @@
 // is the canvas's own pixels. A narrow page draws a canvas below 320 pixels. On a phone no text
 // line is cut, and a held touch on the picture ends the run where a tap does not. The CRT look
 // (WebGL2) shows scanlines and a grille beside the sharp look of the same paused frame, and
-// falls back to it at 2x; Ctrl+F5 downloads the recorder's frame; Pause holds the picture still,
-// and a reader who prefers reduced motion finds it paused. Nothing is reported as an error on
-// the way.
+// falls back to it at 2x; Ctrl+F5 downloads the recorder's frame; Pause, or the page hidden,
+// holds the picture still, and a reader who prefers reduced motion finds it paused. Nothing is
+// reported as an error on the way.
 // node e2e.mjs WEB_BUILD_DIR EXPECT_PICTURE_TOOL RECORDER
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -621,6 +621,28 @@ try {
         await page.keyboard.press('Pause');
         await sleep(1000);
         if ((await grab(page)).data.equals(still.data)) fail('pause: the picture does not move again');
+
+        // Hidden (the page as the browser says it is when another tab is in front; a headless
+        // browser never hides a tab itself): the clock stands as for Pause, and goes on without
+        // a burst when the page is seen again.
+        const setHidden = (on) => page.evaluate((on) => {
+          Object.defineProperty(document, 'hidden', { configurable: true, get: () => on });
+          Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (on ? 'hidden' : 'visible') });
+          document.dispatchEvent(new Event('visibilitychange'));
+        }, on);
+        await setHidden(true);
+        await page.waitForFunction(() => page.isPaused, { timeout: 10000 });
+        const hiddenAt = await page.evaluate(() => page.pictures);
+        await sleep(1500);
+        const whileHidden = (await page.evaluate(() => page.pictures)) - hiddenAt;
+        await setHidden(false);
+        await page.waitForFunction(() => !page.isPaused, { timeout: 10000 });
+        const seenAt = await page.evaluate(() => page.pictures);
+        await sleep(1000);
+        const afterSeen = (await page.evaluate(() => page.pictures)) - seenAt;
+        console.log(`hidden: ${whileHidden} pictures in 1.5 s hidden, ${afterSeen} in the second after`);
+        if (whileHidden > 1) fail(`hidden: ${whileHidden} pictures drawn in 1.5 s while the page was hidden`);
+        if (afterSeen < 10 || afterSeen > 100) fail(`hidden: ${afterSeen} pictures in the second after the page was seen again (about 70)`);
         await checkEnds(page, 'after a pause', ...escape(page));
       } finally {
         await chromium.close();
