@@ -235,8 +235,19 @@ page.paused = function (on) {
   page.hint.style.cursor = on ? 'pointer' : '';
   page.isPaused = !!on;
 };
-page.hint.addEventListener('click', function () {
-  if (page.isPaused && page.running) page.keys.push([1, 'Pause', false, false], [2, 'Pause', false, false]);
+// The hint's controls press their keys (Ctrl+F5, Ctrl+F6) for a reader without them, on a
+// phone say; while paused, a click anywhere on the hint goes on.
+page.hint.addEventListener('click', function (e) {
+  if (!page.running) return;
+  if (page.isPaused) {
+    page.keys.push([1, 'Pause', false, false], [2, 'Pause', false, false]);
+    return;
+  }
+  var control = e.target.closest('[data-key]');
+  if (!control) return;
+  var key = control.getAttribute('data-key');
+  page.keys.push([1, 'ControlLeft', false, false], [1, key, false, false],
+      [2, key, false, false], [2, 'ControlLeft', false, false]);
 });
 
 page.ended = function (code) {
@@ -275,7 +286,9 @@ page.focusLost = function () {
 // until the last finger leaves: a tap (the intro ends at the first frame that sees Escape)
 // does nothing.
 page.touchHint = function () {
-  page.hint.textContent = 'Touch and hold the picture to end';
+  var how = document.getElementById('how');  // none while the hint says it is paused
+  if (how) how.textContent = 'Touch and hold the picture to end';
+  page.hint.className = 'touch';  // no key names
 };
 page.touchStart = function (e) {
   if (!page.running) return;

@@ -456,7 +456,8 @@ try {
         };
         const canvas = document.getElementById('screen').getBoundingClientRect();
         return { lines: [line('dos'), line('hint')], canvasBottom: canvas.bottom, innerWidth, innerHeight,
-          touchAction: getComputedStyle(document.getElementById('screen')).touchAction };
+          touchAction: getComputedStyle(document.getElementById('screen')).touchAction,
+          controls: getComputedStyle(document.getElementById('keys')).display !== 'none' };
       });
       for (const l of layout.lines) {
         if (l.scrollWidth > l.width || l.scrollHeight > l.height || l.right > layout.innerWidth + 0.5 || l.bottom > layout.innerHeight + 0.5) {
@@ -468,6 +469,8 @@ try {
       const hint = layout.lines[1].text;
       console.log(`${what}: text block ${JSON.stringify(layout.lines[0].text)}, hint ${JSON.stringify(hint)}`);
       if (!/touch/i.test(hint)) fail(`${what}: the hint says ${JSON.stringify(hint)}, nothing of a touch`);
+      // Without the keys, the hint's controls take a screenshot or switch the look.
+      if (!layout.controls) fail(`${what}: the hint shows no screenshot or look control`);
       if (layout.touchAction !== 'none') fail(`${what}: a touch on the picture may scroll or zoom the page (touch-action ${layout.touchAction})`);
       if (width > height) continue;
 
@@ -543,6 +546,17 @@ try {
           }
         }
         await page.keyboard.press('Pause');
+        if (perRow > 0) {
+          // The hint's control switches the look as Ctrl+F6 does: CRT again, then sharp.
+          const looks = [];
+          for (const want of [true, false]) {
+            await page.click('#look');
+            await page.waitForFunction((want) => page.glassOn === want, { timeout: 10000 }, want).catch(() => {});
+            looks.push(await page.evaluate(() => page.glassOn));
+          }
+          console.log(`${what}: the hint's look control: CRT ${looks.join(', then ')}`);
+          if (looks.join() !== 'true,false') fail(`${what}: the hint's look control gave CRT ${looks.join(', then ')}`);
+        }
         await checkEnds(page, what, ...escape(page));
       } finally {
         await chromium.close();
@@ -583,8 +597,10 @@ try {
         await started(page);
         await sleep(1000);
         const frames = [];
-        for (const n of [1, 2]) {
-          await control(page, 'F5');
+        // Two by the keys, the third by the hint's control.
+        for (const n of [1, 2, 3]) {
+          if (n < 3) await control(page, 'F5');
+          else await page.click('#shot');
           const name = join(downloads, `zorvex-000${n}.png`);
           for (let i = 0; i < 100 && !existsSync(name); i++) await sleep(100);
           frames.push(await page.evaluate(() => page.lastShot));
