@@ -53,7 +53,7 @@ void main() {
 
   // The grille: this column's stripe a little brighter, the other two a little darker.
   // (In a float of the default precision: ES 2.0's gl_FragCoord is only of medium precision,
-  // and the sum would be taken in it, which cannot tell the columns apart past 1024.)
+  // and mod() would be taken in it, which cannot tell the columns apart past 1024.)
   float column = gl_FragCoord.x;
   int stripe = int(mod(column, 3.0));
   rgb *= vec3(1.0 - kGrille) + 3.0 * kGrille * vec3(equal(ivec3(stripe), ivec3(0, 1, 2)));
