@@ -547,7 +547,9 @@ try {
         }
         await page.keyboard.press('Pause');
         if (perRow > 0) {
-          // The hint's control switches the look as Ctrl+F6 does: CRT again, then sharp.
+          // The hint's control switches the look as Ctrl+F6 does: CRT again, then sharp. (The
+          // hint names its controls again once the program has gone on.)
+          await page.waitForFunction(() => !page.isPaused && document.getElementById('look'), { timeout: 10000 });
           const looks = [];
           for (const want of [true, false]) {
             await page.click('#look');
