@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end runs of the window's own keys in a real X server (Xvfb, Mesa's software OpenGL):
 # the CRT look beside the sharp one of the same paused frame at 3x and 5x, and its fallback to
-# sharp pixels at 2x, with desktop OpenGL and with OpenGL ES 3 or 2 alone; Ctrl+F5's screenshots against the recorder's frames, two presses two
-# files, and an unwritable pictures folder; Pause holding the picture still, and the run going on
-# to its end after it.
+# sharp pixels at 2x, with desktop OpenGL and with OpenGL ES 3 or 2 alone; Ctrl+F5's
+# screenshots against the recorder's frames, two presses two files, and an unwritable pictures
+# folder; Pause holding the picture still, and the run going on to its end after it.
 # Usage: e2e-look.sh ZORVEX_BINARY ZORVEX_RECORD_BINARY
 set -uo pipefail
 
@@ -26,16 +26,7 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY ZORVEX_HOST ZORVEX_SCALE ZORVEX_ASPECT ZOR
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # A screen large enough for a 5x window (1600 x 1200).
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1440x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "e2e-look: Xvfb did not start: $(cat "$work/xvfb.log")" >&2; exit 1; }
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb 24 1920x1440
 
 
 # Waits up to 20 seconds for a line matching PATTERN in FILE.

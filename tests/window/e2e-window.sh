@@ -41,27 +41,11 @@ elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$rc" -eq 1 ] || fail "no display: exit code $rc, expected 1"
 grep -qx "VGA card required" "$work/nodisplay.out" || fail "no display: no \"VGA card required\" line"
 [ "$elapsed_ms" -lt 4000 ] || fail "no display: hung for $elapsed_ms ms"
-note "no display: refused in $elapsed_ms ms"
 [ "$(wc -l <"$work/nodisplay.err")" -eq 1 ] || fail "no display: stderr is not one line: $(cat "$work/nodisplay.err")"
 grep -q "ZORVEX_HOST=headless" "$work/nodisplay.err" || fail "no display: the hint does not say how to run headless"
 note "refused in $elapsed_ms ms: $(cat "$work/nodisplay.err")"
 
 # ---- The X servers -----------------------------------------------------------------------
-# Starts an Xvfb of this depth and points DISPLAY at it.
-start_xvfb() {
-  local depth=$1
-  exec 3>"$work/display$depth"
-  Xvfb -displayfd 3 -screen 0 "1280x1024x$depth" -nolisten tcp -noreset >"$work/xvfb$depth.log" 2>&1 &
-  pids+=($!)
-  exec 3>&-
-  for _ in $(seq 100); do
-    [ -s "$work/display$depth" ] && break
-    sleep 0.1
-  done
-  [ -s "$work/display$depth" ] || { echo "e2e-window: Xvfb did not start: $(cat "$work/xvfb$depth.log")" >&2; exit 1; }
-  export DISPLAY=":$(head -1 "$work/display$depth")"
-  note "Xvfb at depth $depth on $DISPLAY"
-}
 start_xvfb 24
 
 

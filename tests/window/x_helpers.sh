@@ -1,5 +1,6 @@
-# What the window's end-to-end scripts share: failures counted, notes, cleaning up the X server
-# and the runs they started, and waiting for a window, a run's end and a held Escape. The script
+# What the window's end-to-end scripts share: failures counted, notes, starting and cleaning up
+# the X server and the runs they started, and waiting for a window, a run's end and a held
+# Escape. The script
 # that sources it sets `work` (a temporary folder), `pids` (what to stop at the end) and
 # `failures`.
 
@@ -14,6 +15,22 @@ fail() {
   failures=$((failures + 1))
 }
 note() { echo "-- $*"; }
+
+# Starts an Xvfb of this DEPTH and screen SIZE (default 1280x1024) and points DISPLAY at it.
+start_xvfb() {
+  local depth=$1 size=${2:-1280x1024}
+  exec 3>"$work/display$depth"
+  Xvfb -displayfd 3 -screen 0 "${size}x$depth" -nolisten tcp -noreset >"$work/xvfb$depth.log" 2>&1 &
+  pids+=($!)
+  exec 3>&-
+  for _ in $(seq 100); do
+    [ -s "$work/display$depth" ] && break
+    sleep 0.1
+  done
+  [ -s "$work/display$depth" ] || { echo "${0##*/}: Xvfb did not start: $(cat "$work/xvfb$depth.log")" >&2; exit 1; }
+  export DISPLAY=":$(head -1 "$work/display$depth")"
+  note "Xvfb at depth $depth on $DISPLAY"
+}
 
 # The id of the intro's window once it is shown, or nothing after 20 seconds.
 wait_window() {
